@@ -1,0 +1,39 @@
+#pragma once
+// Hooks through which the non-GUI layers reach the GUI. The program installs the real ones at
+// start; tests install their own. Until then each hook does nothing (or reports failure).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Processes the calling thread's pending events, leaving a request to quit queued.
+using event_pump = std::function<void()>;
+void set_event_pump(event_pump pump);
+void pump_events();
+
+// Shows a modal message box; texts are GBK. `style` takes the Windows MB_* bits (buttons in the
+// low nibble, icon in 0xF0). Returns the Windows button code (IDOK 1 ... IDNO 7), 0 on failure.
+using message_box_service = std::function<int(std::uintptr_t owner, const std::string& message,
+                                              const std::string& title, int style)>;
+void set_message_box_service(message_box_service service);
+int show_message_box(std::uintptr_t owner, const std::string& message, const std::string& title,
+                     int style);
+
+// One top-level window as the desktop reports it; texts are GBK. Thread id is 0 where the desktop
+// has no notion of it.
+struct top_level_window {
+    std::uintptr_t handle = 0;
+    std::uint32_t process_id = 0;
+    std::uint32_t thread_id = 0;
+    bool visible = false;
+    std::string title;
+    std::string class_name;
+};
+using window_lister = std::function<std::vector<top_level_window>()>;
+void set_window_lister(window_lister lister);
+std::vector<top_level_window> list_top_level_windows();
+
+}  // namespace platform

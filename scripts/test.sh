@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors and runs every test; then builds the
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then builds the
+# fuzzers with clang and runs each for a while.
+#   scripts/test.sh          everything (what CI runs)
+#   scripts/test.sh quick    only the first build and its tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=${VELKORA_BUILD_ROOT:-build}
+mode=${1:-all}
+fuzz_seconds=${VELKORA_FUZZ_SECONDS:-20}
+jobs=$(nproc)
+
+./scripts/install-deps.sh
+
+build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DVELKORA_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {
+    # The GUI tests need a display; one virtual display serves every test of the run.
+    (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+build "$root/check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_BENCH=ON
+run_tests "$root/check"
+[ "$mode" = quick ] && exit 0
+
+build "$root/sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests "$root/sanitize"
+
+build "$root/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DVELKORA_FUZZ=ON -DVELKORA_GUI=OFF -DVELKORA_TESTS=OFF
+for fuzzer in "$root"/fuzz/fuzz/*_fuzz; do
+    [ -x "$fuzzer" ] || continue
+    echo "fuzzing $(basename "$fuzzer") for ${fuzz_seconds}s"
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+        2>"$root/fuzz/$(basename "$fuzzer").log" || {
+        tail -n 60 "$root/fuzz/$(basename "$fuzzer").log"
+        exit 1
+    }
+done
+echo "all tests passed"
