@@ -11,14 +11,21 @@ namespace {
 // behind an atomic shared pointer: a caller keeps the hook it loaded alive for its whole call.
 template <typename Hook>
 class hook_slot {
-public:
+  public:
     void set(Hook hook) {
-        slot_.store(hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr);
+        const bool installed = static_cast<bool>(hook);
+        slot_.store(installed ? std::make_shared<const Hook>(std::move(hook)) : nullptr);
+        installed_.store(installed, std::memory_order_release);
     }
-    std::shared_ptr<const Hook> get() const { return slot_.load(); }
+    // The flag spares the encoders, which pump after every byte, the shared pointer's lock
+    // while no hook is installed.
+    std::shared_ptr<const Hook> get() const {
+        return installed_.load(std::memory_order_acquire) ? slot_.load() : nullptr;
+    }
 
-private:
+  private:
     std::atomic<std::shared_ptr<const Hook>> slot_;
+    std::atomic<bool> installed_{false};
 };
 
 hook_slot<event_pump> pump_slot;
@@ -27,7 +34,9 @@ hook_slot<window_lister> lister_slot;
 
 }  // namespace
 
-void set_event_pump(event_pump pump) { pump_slot.set(std::move(pump)); }
+void set_event_pump(event_pump pump) {
+    pump_slot.set(std::move(pump));
+}
 
 void pump_events() {
     if (auto pump = pump_slot.get()) {
@@ -47,7 +56,9 @@ int show_message_box(std::uintptr_t owner, const std::string& message, const std
     return 0;
 }
 
-void set_window_lister(window_lister lister) { lister_slot.set(std::move(lister)); }
+void set_window_lister(window_lister lister) {
+    lister_slot.set(std::move(lister));
+}
 
 std::vector<top_level_window> list_top_level_windows() {
     if (auto lister = lister_slot.get()) {

@@ -1,0 +1,167 @@
+#include "web/extract_all_between.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using texts = std::vector<std::string>;
+
+// 乕 in GBK: its second byte is the byte of "[".
+constexpr const char* bracket_trail = "\x81\x5B";
+
+struct extract_case {
+    const char* name;
+    std::string subject;
+    const char* left;
+    const char* right;
+    texts expected;
+};
+
+void PrintTo(const extract_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExtractAllBetween : public testing::TestWithParam<extract_case> {};
+
+TEST_P(ExtractAllBetween, FindsEveryPieceInOrder) {
+    const extract_case& c = GetParam();
+    texts results{"left over"};
+    EXPECT_EQ(web::extract_all_between(c.subject, c.left, c.right, results),
+              static_cast<int>(c.expected.size()));
+    EXPECT_EQ(results, c.expected);
+}
+
+const extract_case extract_cases[] = {
+    {"NoMarkers", "abc", "[", "]", {}},
+    {"EmptySubject", "", "[", "]", {}},
+    {"Lazy", "a[x]b[y]", "[", "]", {"x", "y"}},
+    {"SecondLeftMarkerInside", "a[x[y]z]", "[", "]", {"x[y"}},
+    {"IgnoresLetterCase", "<B>1</b><b>2</B>", "<b>", "</B>", {"1", "2"}},
+    {"SignatureIds", "sign_id=\"11\" x sign_id=\"22\"", "sign_id=\"", "\"", {"11", "22"}},
+    {"Chinese", "\xC3\xFB:\xD6\xD0;\xC3\xFB:\xCE\xC4;", "\xC3\xFB:", ";", {"\xD6\xD0", "\xCE\xC4"}},
+    {"DotMatchesAnyCharacter", "kx1;k.2;", "k.", ";", {"1", "2"}},
+    // "a|b(.*?);": a lone "a" is a match without the group.
+    {"BarSplitsThePattern", "a1;b2;", "a|b", ";", {"", "2"}},
+    {"CaretAndDollarAtLines", "ab\ncd", "^", "$", {"ab", "cd"}},
+    {"TrailingBackslashBreaksThePattern", "a\\(x)", "a\\", ")", {}},
+    {"BracesAreLiteral", "x{1}y{2}", "{", "}", {"1", "2"}},
+    {"QuantifierCharactersAreLiteral", "?*+1+*? ?*+2+*?", "?*+", "+*?", {"1", "2"}},
+    {"EmptyRightMarker", "a1a2", "a", "", {"", ""}},
+    {"NoMatchInsideADoubleByteCharacter", std::string(bracket_trail) + "x][y]", "[", "]", {"y"}},
+    {"StopsAtLineBreaks", "[a\nb]", "[", "]", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ExtractAllBetween, ExtractAllBetween, testing::ValuesIn(extract_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct piece_case {
+    const char* name;
+    int max_length;
+    const char* prefix;
+    const char* suffix;
+    bool add_left;
+    bool add_right;
+    texts expected;
+};
+
+void PrintTo(const piece_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExtractedPieces : public testing::TestWithParam<piece_case> {};
+
+// Pieces of 5 bytes, 6 bytes and 4 bytes (中文, two double-byte characters).
+TEST_P(ExtractedPieces, AreLimitedAndDecorated) {
+    const piece_case& c = GetParam();
+    texts results;
+    EXPECT_EQ(web::extract_all_between("<12345>,<123456>,<\xD6\xD0\xCE\xC4>", "<", ">", results,
+                                       c.max_length, c.prefix, c.suffix, c.add_left, c.add_right),
+              static_cast<int>(c.expected.size()));
+    EXPECT_EQ(results, c.expected);
+}
+
+const piece_case piece_cases[] = {
+    {"NoLimit", 0, "", "", false, false, {"12345", "123456", "\xD6\xD0\xCE\xC4"}},
+    {"LimitFive", 5, "", "", false, false, {"12345", "\xD6\xD0\xCE\xC4"}},
+    {"LimitFour", 4, "", "", false, false, {"\xD6\xD0\xCE\xC4"}},
+    {"NegativeLimitSkipsAll", -1, "", "", false, false, {}},
+    {"LimitTestsTheGroupAlone",
+     5,
+     "pre-",
+     "-post",
+     false,
+     false,
+     {"pre-12345-post", "pre-\xD6\xD0\xCE\xC4-post"}},
+    {"BothMarkersWithoutLimit",
+     0,
+     "(",
+     ")",
+     true,
+     true,
+     {"<(12345)>", "<(123456)>", "<(\xD6\xD0\xCE\xC4)>"}},
+    {"LimitGivesLeftMarkerOnly", 5, "", "", true, true, {"<12345", "<\xD6\xD0\xCE\xC4"}},
+    {"LimitWithRightMarkerAlone", 4, "", "", false, true, {"\xD6\xD0\xCE\xC4>"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ExtractAllBetween, ExtractedPieces, testing::ValuesIn(piece_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegexEscape, EscapesQuantifiersBracketsAndBracesOnly) {
+    EXPECT_EQ(web::regex_escape("?*+[](){}"), "\\?\\*\\+\\[\\]\\(\\)\\{\\}");
+    EXPECT_EQ(web::regex_escape(".^$|\\"), ".^$|\\");
+    EXPECT_EQ(web::regex_escape(""), "");
+    // The "[" that is the second byte of a double-byte character is left alone.
+    EXPECT_EQ(web::regex_escape(std::string(bracket_trail) + "["),
+              std::string(bracket_trail) + "\\[");
+}
+
+struct replace_case {
+    const char* name;
+    std::string text;
+    int count;
+    int start;
+    bool case_sensitive;
+    std::string expected;
+};
+
+void PrintTo(const replace_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReplacePairs : public testing::TestWithParam<replace_case> {};
+
+TEST_P(ReplacePairs, ReplacesAWithX) {
+    const replace_case& c = GetParam();
+    EXPECT_EQ(web::replace_pairs(c.text, c.count, c.start, c.case_sensitive, "a", "x"), c.expected);
+}
+
+const replace_case replace_cases[] = {
+    {"Every", "aAaA", -1, 1, false, "xxxx"},
+    {"CaseSensitive", "aAaA", -1, 1, true, "xAxA"},
+    {"Count", "aAaA", 2, 1, false, "xxaA"},
+    {"CountZero", "aAaA", 0, 1, false, "aAaA"},
+    {"Start", "aAaA", -1, 3, false, "aAxx"},
+    {"StartZeroIsOne", "aA", -1, 0, false, "xx"},
+    {"StartBehindTheText", "aA", -1, 9, false, "aA"},
+    // 癆 is B0 61 in GBK: its second byte is no "a".
+    {"NotInsideDoubleByteCharacters",
+     "\xB0\x61"
+     "a",
+     -1, 1, false,
+     "\xB0\x61"
+     "x"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReplacePairs, ReplacePairs, testing::ValuesIn(replace_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplacePairs, AppliesThePairsInTurnWithoutOverlap) {
+    EXPECT_EQ(web::replace_pairs("ab", -1, 1, false, "a", "b", "b", "c"), "cc");
+    EXPECT_EQ(web::replace_pairs("aaa", -1, 1, false, "aa", "x"), "xa");
+    EXPECT_EQ(web::replace_pairs("abc", -1, 1, false, "", "x", "b", "y"), "ayc");
+}
+
+}  // namespace
