@@ -1,0 +1,418 @@
+#include "platform/cookie_store.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+namespace {
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::int64_t now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool expired(const cookie& c) {
+    return c.expires != 0 && c.expires <= now();
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = lower(c);
+    }
+    return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && lowered(a) == lowered(b);
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Bytes that cannot stand in a cookie line of a header or of the cookie file.
+bool holds_any(std::string_view text, std::string_view extra) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || extra.find(c) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool storable(const cookie& c) {
+    return !c.name.empty() && !holds_any(c.name, ";= ") && !holds_any(c.value, ";") &&
+           !c.domain.empty() && !holds_any(c.domain, " /;") && !c.path.empty() &&
+           c.path.front() == '/' && !holds_any(c.path, ";");
+}
+
+// One line of the Netscape cookie file format, which libcurl reads and writes.
+std::string netscape_line(const cookie& c) {
+    std::ostringstream line;
+    line << (c.http_only ? "#HttpOnly_" : "") << (c.include_subdomains ? "." : "") << c.domain
+         << '\t' << (c.include_subdomains ? "TRUE" : "FALSE") << '\t' << c.path << '\t'
+         << (c.secure ? "TRUE" : "FALSE") << '\t' << c.expires << '\t' << c.name << '\t' << c.value;
+    return line.str();
+}
+
+bool parse_netscape_line(std::string_view line, cookie& c) {
+    constexpr std::string_view http_only = "#HttpOnly_";
+    c = cookie{};
+    if (line.starts_with(http_only)) {
+        c.http_only = true;
+        line.remove_prefix(http_only.size());
+    }
+    std::array<std::string_view, 7> fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t tab = i + 1 < fields.size() ? line.find('\t') : line.size();
+        if (tab == std::string_view::npos) {
+            return false;
+        }
+        fields[i] = line.substr(0, tab);
+        line.remove_prefix(std::min(line.size(), tab + 1));
+    }
+    c.domain = fields[0].starts_with('.') ? fields[0].substr(1) : fields[0];
+    c.include_subdomains = fields[1] == "TRUE";
+    c.path = fields[2];
+    c.secure = fields[3] == "TRUE";
+    const auto [end, error] =
+        std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), c.expires);
+    c.name = fields[5];
+    c.value = fields[6];
+    return error == std::errc() && end == fields[4].data() + fields[4].size();
+}
+
+std::string key_of(const cookie& c) {
+    return lowered(c.domain) + (c.include_subdomains ? "\t+\t" : "\t-\t") + c.path + '\t' + c.name;
+}
+
+bool is_ip_address(std::string_view host) {
+    return host.find_first_not_of("0123456789.") == std::string_view::npos ||
+           host.find(':') != std::string_view::npos;
+}
+
+// Writes `text` to a new file beside `file` (mode 0600) and renames it over `file`.
+bool replace_file(const std::filesystem::path& file, const std::string& text) {
+    std::error_code error;
+    const auto directory = file.parent_path();
+    if (!directory.empty() && !std::filesystem::exists(directory, error)) {
+        std::filesystem::create_directories(directory, error);
+        std::filesystem::permissions(directory, std::filesystem::perms::owner_all, error);
+    }
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());  // creates the file with mode 0600
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!complete || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct cookie_store::impl {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    std::filesystem::path file;
+    mutable std::mutex mutex;  // guards `admin` and `known`
+    CURL* admin = nullptr;     // an idle handle on the share, for listing and adding cookies
+    std::map<std::string, cookie> known;
+
+    std::mutex listeners_mutex;
+    int last_listener = 0;
+    std::map<int, listener> listeners;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<impl*>(self)->locks[data].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<impl*>(self)->locks[data].unlock();
+    }
+
+    // Every cookie of the jar, expired ones included; the caller holds `mutex`.
+    std::map<std::string, cookie> read_jar() const {
+        std::map<std::string, cookie> jar;
+        curl_slist* lines = nullptr;
+        if (curl_easy_getinfo(admin, CURLINFO_COOKIELIST, &lines) != CURLE_OK) {
+            return jar;
+        }
+        for (curl_slist* line = lines; line; line = line->next) {
+            cookie c;
+            if (parse_netscape_line(line->data, c)) {
+                jar.emplace(key_of(c), std::move(c));
+            }
+        }
+        curl_slist_free_all(lines);
+        return jar;
+    }
+
+    void save() const {
+        if (file.empty()) {
+            return;
+        }
+        std::string text = "# Netscape HTTP Cookie File\n";
+        for (const auto& [key, c] : known) {
+            if (c.expires != 0) {
+                text += netscape_line(c) + '\n';
+            }
+        }
+        replace_file(file, text);
+    }
+
+    // Compares the jar with what was known, saves when a lasting cookie changed and tells the
+    // listeners.
+    void refresh() {
+        std::vector<std::pair<cookie, bool>> changes;
+        {
+            std::lock_guard guard(mutex);
+            auto jar = read_jar();
+            std::erase_if(jar, [](const auto& entry) { return expired(entry.second); });
+            bool lasting_changed = false;
+            for (const auto& [key, c] : known) {
+                if (!jar.contains(key)) {
+                    changes.emplace_back(c, true);
+                    lasting_changed |= c.expires != 0;
+                }
+            }
+            for (const auto& [key, c] : jar) {
+                auto it = known.find(key);
+                if (it == known.end() || !(it->second == c)) {
+                    changes.emplace_back(c, false);
+                    lasting_changed |=
+                        c.expires != 0 || (it != known.end() && it->second.expires != 0);
+                }
+            }
+            known = std::move(jar);
+            if (lasting_changed) {
+                save();
+            }
+        }
+        if (changes.empty()) {
+            return;
+        }
+        std::map<int, listener> current;
+        {
+            std::lock_guard guard(listeners_mutex);
+            current = listeners;
+        }
+        for (const auto& [c, removed] : changes) {
+            for (const auto& [id, l] : current) {
+                l(c, removed);
+            }
+        }
+    }
+};
+
+cookie_store::cookie_store(std::filesystem::path file) : impl_(std::make_unique<impl>()) {
+    init_curl_once();
+    impl_->file = std::move(file);
+    impl_->share = curl_share_init();
+    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &impl::lock);
+    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &impl::unlock);
+    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+    for (auto data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION,
+                      CURL_LOCK_DATA_CONNECT}) {
+        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, data);
+    }
+    impl_->admin = curl_easy_init();
+    curl_easy_setopt(impl_->admin, CURLOPT_SHARE, impl_->share);
+
+    std::lock_guard guard(impl_->mutex);
+    if (!impl_->file.empty()) {
+        std::ifstream in(impl_->file, std::ios::binary);
+        std::string line;
+        cookie c;
+        while (std::getline(in, line)) {
+            if (parse_netscape_line(line, c) && c.expires != 0 && !expired(c) && storable(c)) {
+                curl_easy_setopt(impl_->admin, CURLOPT_COOKIELIST, netscape_line(c).c_str());
+            }
+        }
+    }
+    impl_->known = impl_->read_jar();
+}
+
+cookie_store::~cookie_store() {
+    curl_easy_cleanup(impl_->admin);
+    curl_share_cleanup(impl_->share);
+}
+
+std::vector<cookie> cookie_store::list() const {
+    std::lock_guard guard(impl_->mutex);
+    std::vector<cookie> cookies;
+    for (auto& [key, c] : impl_->read_jar()) {
+        if (!expired(c)) {
+            cookies.push_back(std::move(c));
+        }
+    }
+    return cookies;
+}
+
+bool cookie_store::add(const cookie& c) {
+    if (!storable(c)) {
+        return false;
+    }
+    cookie stored = c;
+    stored.domain = lowered(c.domain);
+    {
+        std::lock_guard guard(impl_->mutex);
+        curl_easy_setopt(impl_->admin, CURLOPT_COOKIELIST, netscape_line(stored).c_str());
+    }
+    impl_->refresh();
+    return true;
+}
+
+bool cookie_store::add_from_response(std::string_view url, std::string_view name,
+                                     std::string_view data) {
+    cookie c;
+    bool secure_url = false;
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (url.size() >= scheme.size() &&
+            equal_ignoring_case(url.substr(0, scheme.size()), scheme)) {
+            url.remove_prefix(scheme.size());
+            secure_url = scheme == "https://";
+        }
+    }
+    const std::string host = lowered(url.substr(0, url.find_first_of("/:?#")));
+    c.domain = host;
+    c.name = trimmed(name);
+
+    std::size_t at = data.find(';');
+    c.value = trimmed(data.substr(0, at));
+    bool max_age_given = false;
+    while (at != std::string_view::npos) {
+        const std::size_t next = data.find(';', at + 1);
+        const std::string_view attribute =
+            data.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+        at = next;
+        const std::size_t equals = attribute.find('=');
+        const std::string key = lowered(trimmed(attribute.substr(0, equals)));
+        const std::string_view value =
+            equals == std::string_view::npos ? "" : trimmed(attribute.substr(equals + 1));
+        if (key == "domain" && !value.empty()) {
+            const std::string domain = lowered(value.starts_with('.') ? value.substr(1) : value);
+            const bool covers =
+                domain == host || (!is_ip_address(host) && host.size() > domain.size() &&
+                                   host.ends_with("." + domain));
+            if (!covers) {
+                return false;
+            }
+            c.domain = domain;
+            c.include_subdomains = true;
+        } else if (key == "path" && value.starts_with('/')) {
+            c.path = value;
+        } else if (key == "secure") {
+            c.secure = true;
+        } else if (key == "httponly") {
+            c.http_only = true;
+        } else if (key == "max-age") {
+            std::int64_t seconds = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (error == std::errc() && end == value.data() + value.size()) {
+                max_age_given = true;
+                c.expires = seconds <= 0 ? 1 : now() + seconds;
+            }
+        } else if (key == "expires" && !max_age_given) {
+            const std::string date(value);
+            const time_t when = curl_getdate(date.c_str(), nullptr);
+            if (when != -1) {
+                c.expires = when <= 0 ? 1 : static_cast<std::int64_t>(when);
+            }
+        }
+    }
+    if (c.secure && !secure_url) {
+        return false;  // a secure cookie may only come from an https response
+    }
+    return add(c);
+}
+
+int cookie_store::add_listener(listener l) {
+    std::lock_guard guard(impl_->listeners_mutex);
+    impl_->listeners.emplace(++impl_->last_listener, std::move(l));
+    return impl_->last_listener;
+}
+
+void cookie_store::remove_listener(int id) {
+    std::lock_guard guard(impl_->listeners_mutex);
+    impl_->listeners.erase(id);
+}
+
+void cookie_store::attach(void* easy_handle, bool use_cookies) const {
+    curl_easy_setopt(easy_handle, CURLOPT_SHARE, impl_->share);
+    if (use_cookies) {
+        curl_easy_setopt(easy_handle, CURLOPT_COOKIEFILE, "");
+    }
+}
+
+void cookie_store::note_response_cookies() {
+    impl_->refresh();
+}
+
+std::filesystem::path user_data_directory() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home && data_home[0] == '/') {
+        return std::filesystem::path(data_home) / "velkora";
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : "/";
+    }
+    return std::filesystem::path(home) / ".local" / "share" / "velkora";
+}
+
+cookie_store& shared_cookie_store() {
+    // Never destroyed: an abandoned worker thread may still be using it while the program exits.
+    static auto* store = new cookie_store(user_data_directory() / "cookies.txt");
+    return *store;
+}
+
+}  // namespace platform

@@ -1,0 +1,238 @@
+#include "platform/http_request.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/http_test_server.h"
+#include "tests/support/private_data_home.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using velkora_test::http_test_server;
+using velkora_test::response;
+
+const auto& data_home = velkora_test::use_private_data_home();
+
+platform::http_request_options options_for(const http_test_server& server, std::string target) {
+    platform::http_request_options options;
+    options.agent = "agent/1";
+    options.host = "127.0.0.1";
+    options.port = server.port();
+    options.target = std::move(target);
+    return options;
+}
+
+std::string read_all(platform::http_request& request, std::size_t piece = 4096) {
+    std::string body(piece, '\0');
+    std::string all;
+    while (const std::size_t count = request.read(body.data(), piece)) {
+        all.append(body, 0, count);
+    }
+    return all;
+}
+
+// Sends a request and reads its whole body.
+std::string fetch(platform::http_request_options options, std::string_view headers = {},
+                  std::string_view body = {}, std::optional<std::string>* raw_headers = nullptr) {
+    auto request = platform::http_request::open(std::move(options));
+    if (!request) {
+        return "<refused>";
+    }
+    request->send(headers, body);
+    std::string all = read_all(*request);
+    if (raw_headers) {
+        *raw_headers = request->raw_headers();
+    }
+    return all;
+}
+
+TEST(HttpLayer, SendsTheHeaderTextAsGivenAfterHostAndAgent) {
+    http_test_server server;
+    server.set_response("/p?q=1", response::text(200, "hello"));
+    std::optional<std::string> raw;
+    EXPECT_EQ(fetch(options_for(server, "/p?q=1"), "X-One: 1\r\nAccept: a/b\r\nX-Two: 2", {}, &raw),
+              "hello");
+    EXPECT_EQ(server.last_request().raw, "GET /p?q=1 HTTP/1.1\r\nHost: " + server.host_port() +
+                                             "\r\nUser-Agent: agent/1\r\nX-One: 1\r\n"
+                                             "Accept: a/b\r\nX-Two: 2\r\n\r\n");
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(raw->ends_with("\r\n"));
+    EXPECT_FALSE(raw->ends_with("\r\n\r\n"));
+    EXPECT_NE(raw->find("Content-Length: 5\r\n"), std::string::npos);
+}
+
+TEST(HttpLayer, SendsTheTargetsBytesUnchanged) {
+    http_test_server server;
+    fetch(options_for(server, "/f/../p?kw=\xC4\xE3&x=%41#frag"));
+    EXPECT_EQ(server.last_request().target, "/f/../p?kw=\xC4\xE3&x=%41");
+}
+
+TEST(HttpLayer, PostsTheBodyWithItsOwnLengthOnly) {
+    http_test_server server;
+    auto options = options_for(server, "/post");
+    options.verb = "POST";
+    fetch(options, "Content-Type: t/x\r\nContent-Length: 99\r\n", "a=1&b=2");
+    EXPECT_EQ(server.last_request().raw, "POST /post HTTP/1.1\r\nHost: " + server.host_port() +
+                                             "\r\nUser-Agent: agent/1\r\nContent-Type: t/x\r\n"
+                                             "Content-Length: 7\r\n\r\na=1&b=2");
+
+    // An empty POST says its length is 0 and gets no type line.
+    fetch(options, "", "");
+    EXPECT_EQ(server.last_request().raw,
+              "POST /post HTTP/1.1\r\nHost: " + server.host_port() +
+                  "\r\nUser-Agent: agent/1\r\nContent-Length: 0\r\n\r\n");
+
+    // A verb in other letters goes out as written.
+    options.verb = "post";
+    fetch(options, "", "x");
+    EXPECT_TRUE(server.last_request().raw.starts_with("post /post HTTP/1.1\r\n"));
+    EXPECT_EQ(server.last_request().body, "x");
+}
+
+TEST(HttpLayer, RefusesHostsAndTargetsThatCannotTravelInARequestLine) {
+    http_test_server server;
+    const std::pair<std::string, std::string> cases[] = {
+        {"127.0.0.1", "/a b"},        {"127.0.0.1", "/a\r\nX: y"},
+        {"127.0.0.1", "/a\tb"},       {"127.0.0.1", "/a\x7f"},
+        {"127.0.0.1", "a"},           {"127.0.0.1", ""},
+        {"127.0.0.1 ", "/"},          {"", "/"},
+        {"evil@127.0.0.1", "/"},      {"127.0.0.1/x", "/"},
+        {"h\r\nX: y", "/"},           {"127.0.0.1:1", "/"},
+        {std::string("a\0b", 3), "/"}};
+    for (const auto& [host, target] : cases) {
+        auto options = options_for(server, target);
+        options.host = host;
+        EXPECT_EQ(platform::http_request::open(options), nullptr) << host << target;
+    }
+    auto options = options_for(server, "/");
+    options.verb = "GE T";
+    EXPECT_EQ(platform::http_request::open(options), nullptr);
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST(HttpLayer, FollowsRedirectsToAnotherServerUnlessToldNotTo) {
+    http_test_server first;
+    http_test_server second;
+    first.set_response("/start", response::redirect(302, second.url("/end")));
+    second.set_response("/end", response::text(200, "arrived").with_header("X-Final: yes"));
+
+    std::optional<std::string> raw;
+    EXPECT_EQ(fetch(options_for(first, "/start"), "", "", &raw), "arrived");
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(raw->find("X-Final: yes\r\n"), std::string::npos);
+
+    auto options = options_for(first, "/start");
+    options.follow_redirects = false;
+    fetch(options, "", "", &raw);
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->starts_with("HTTP/1.1 302"));
+    EXPECT_EQ(second.request_count(), 1u);
+}
+
+TEST(HttpLayer, ReadsChunkedAndLargeBodiesWhole) {
+    http_test_server server;
+    response chunked = response::text(200, std::string(10000, 'c'));
+    chunked.chunked = true;
+    chunked.chunk_size = 777;
+    server.set_response("/chunked", chunked);
+    server.set_response("/big", response().with_pattern_body(100 * 1024));
+
+    EXPECT_EQ(fetch(options_for(server, "/chunked")), std::string(10000, 'c'));
+    auto request = platform::http_request::open(options_for(server, "/big"));
+    request->send("", "");
+    const std::string body = read_all(*request, 512);
+    ASSERT_EQ(body.size(), 100u * 1024);
+    for (std::size_t i = 0; i < body.size(); i += 997) {
+        ASSERT_EQ(body[i], velkora_test::pattern_byte(i));
+    }
+}
+
+TEST(HttpLayer, GivesUpWhenNothingArrivesWithinTheTimeOut) {
+    http_test_server server;
+    response silent = response::text(200, "never");
+    silent.delay_before_headers = velkora_test::forever;
+    server.set_response("/silent", silent);
+    response stalling = response().with_pattern_body(5000);
+    stalling.stall_after = 1000;
+    stalling.stall = velkora_test::forever;
+    server.set_response("/stall", stalling);
+    response reset = response().with_pattern_body(5000);
+    reset.reset_after = 2000;
+    server.set_response("/reset", reset);
+
+    auto options = options_for(server, "/silent");
+    options.timeouts.receive = 300ms;
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::string> raw;
+    EXPECT_EQ(fetch(options, "", "", &raw), "");
+    EXPECT_FALSE(raw);
+    options.target = "/stall";
+    EXPECT_EQ(fetch(options).size(), 1000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(fetch(options_for(server, "/reset")).size(), 2000u);
+
+    // A port where nobody listens any more.
+    auto gone = std::make_unique<http_test_server>();
+    auto refused = options_for(*gone, "/");
+    gone.reset();
+    EXPECT_EQ(fetch(refused, "", "", &raw), "");
+    EXPECT_FALSE(raw);
+}
+
+TEST(HttpLayer, StopsSoonAfterItIsCancelled) {
+    http_test_server server;
+    response silent = response::text(200, "never");
+    silent.delay_before_headers = velkora_test::forever;
+    server.set_response("/silent", silent);
+    std::atomic<bool> cancelled = false;
+    auto options = options_for(server, "/silent");
+    options.cancelled = [&] { return cancelled.load(); };
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        cancelled = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch(options), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    canceller.join();
+}
+
+TEST(HttpLayer, ReusesOneConnectionAcrossRequestsAndThreads) {
+    http_test_server server;
+    server.set_response("/", response::text(200, "x"));
+    fetch(options_for(server, "/"));
+    std::thread([&] { fetch(options_for(server, "/")); }).join();
+    fetch(options_for(server, "/"));
+    EXPECT_EQ(server.request_count(), 3u);
+    EXPECT_EQ(server.connections_accepted(), 1);
+}
+
+TEST(HttpLayer, SendsHttpRequestsThroughTheNamedProxyOnly) {
+    http_test_server proxy;
+    proxy.set_response("/via", response::text(200, "proxied"));
+    auto options = options_for(proxy, "/via?x=1");
+    options.host = "forum.example";
+    options.port = 0;
+    options.proxy = proxy.host_port();
+    EXPECT_EQ(fetch(options), "proxied");
+    EXPECT_EQ(proxy.last_request().target, "http://forum.example/via?x=1");
+
+    // A blank proxy means none, and no proxy of the environment is taken either.
+    setenv("http_proxy", ("http://" + proxy.host_port()).c_str(), 1);
+    http_test_server direct;
+    direct.set_response("/d", response::text(200, "direct"));
+    auto plain = options_for(direct, "/d");
+    plain.proxy = "  ";
+    EXPECT_EQ(fetch(plain), "direct");
+    plain.proxy.reset();
+    EXPECT_EQ(fetch(plain), "direct");
+    unsetenv("http_proxy");
+    EXPECT_EQ(proxy.request_count(), 1u);
+}
+
+}  // namespace

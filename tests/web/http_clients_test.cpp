@@ -1,0 +1,62 @@
+// What the three HTTP clients share: one cookie store and one pool of connections.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/http_test_server.h"
+#include "tests/support/private_data_home.h"
+#include "web/http_fetch_text.h"
+#include "web/page_access.h"
+#include "web/timed_request.h"
+
+namespace {
+
+using velkora_test::http_test_server;
+using velkora_test::response;
+
+const auto& data_home = velkora_test::use_private_data_home();
+
+TEST(HttpClients, ACookieSetInOneClientsResponseIsSentByTheOtherTwo) {
+    http_test_server server;
+    server.set_response("/simple", response::text(200, "s").with_header("Set-Cookie: by_simple=1"));
+    server.set_response("/page", response::text(200, "p").with_header("Set-Cookie: by_page=2"));
+    server.set_response("/timed", response::text(200, "t").with_header("Set-Cookie: by_timed=3"));
+    server.set_response("/look", response::text(200, "l"));
+    std::string url;
+
+    web::http_fetch_text(server.url("/simple"));
+    url = server.url("/look");
+    web::网页_访问(url);
+    EXPECT_NE(server.last_request().header("Cookie").find("by_simple=1"), std::string::npos);
+    web::web_access_with_timeout(url);
+    EXPECT_NE(server.last_request().header("Cookie").find("by_simple=1"), std::string::npos);
+
+    url = server.url("/page");
+    web::网页_访问(url);
+    web::http_fetch_text(server.url("/look"));
+    EXPECT_NE(server.last_request().header("Cookie").find("by_page=2"), std::string::npos);
+    url = server.url("/look");
+    web::web_access_with_timeout(url);
+    EXPECT_NE(server.last_request().header("Cookie").find("by_page=2"), std::string::npos);
+
+    url = server.url("/timed");
+    web::web_access_with_timeout(url);
+    web::http_fetch_text(server.url("/look"));
+    EXPECT_NE(server.last_request().header("Cookie").find("by_timed=3"), std::string::npos);
+    url = server.url("/look");
+    web::网页_访问(url);
+    EXPECT_NE(server.last_request().header("Cookie").find("by_timed=3"), std::string::npos);
+}
+
+TEST(HttpClients, FourSequentialRequestsOfTheThreeClientsUseOneConnection) {
+    http_test_server server;
+    server.set_response("/", response::text(200, "x"));
+    std::string url = server.url("/");
+    EXPECT_EQ(web::http_fetch_text(url), "x");
+    EXPECT_EQ(web::网页_访问(url), "x");
+    EXPECT_EQ(web::web_access_with_timeout(url), "x");
+    EXPECT_EQ(web::fetch_page_text(url), "x");
+    EXPECT_EQ(server.request_count(), 4u);
+    EXPECT_EQ(server.connections_accepted(), 1);
+}
+
+}  // namespace
