@@ -1,0 +1,102 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <utility>
+
+#include "app/main_window.h"
+#include "app/module_state.h"
+#include "app/platform_hooks.h"
+#include "app/settings_file.h"
+#include "app/status_log.h"
+#include "app/tray.h"
+
+namespace app {
+namespace {
+
+// The state whose exit routine is still to run; set while the program runs.
+module_state* registered_state = nullptr;
+
+void run_exit_routine() {
+    if (registered_state) {
+        exit_cleanup(*registered_state);
+        registered_state = nullptr;
+    }
+    remove_platform_hooks();
+}
+
+// The platform's part of the start: the hooks of the lower layers, fonts, the icon.
+void start_platform(QApplication& application) {
+    install_platform_hooks();
+    install_font_fallbacks();
+    application.setWindowIcon(program_icon());
+    application.setQuitOnLastWindowClosed(true);
+}
+
+// Saves a picture of the window once its settings are shown, then closes it.
+void take_screenshot(main_window& window, const std::filesystem::path& file) {
+    QTimer::singleShot(0, &window, [&window, file] {
+        window.grab().save(QString::fromStdString(file.string()), "PNG");
+        window.close();
+    });
+}
+
+}  // namespace
+
+std::optional<program_options> parse_program_options(const QStringList& arguments,
+                                                     std::string& error) {
+    program_options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        if (name != QLatin1String("--settings-dir") && name != QLatin1String("--screenshot")) {
+            error = "unknown option: " + name.toStdString();
+            return std::nullopt;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = name.toStdString() + " needs a value";
+            return std::nullopt;
+        }
+        const std::filesystem::path value(arguments[++i].toStdString());
+        (name == QLatin1String("--settings-dir") ? options.settings_directory
+                                                 : options.screenshot) = value;
+    }
+    return options;
+}
+
+int program_entry(QApplication& application, const program_options& options) {
+    start_platform(application);
+    const site_settings site = read_site_settings(settings_path(options.settings_directory));
+    status_log* log = nullptr;  // the main window's, while it exists
+    forum::program_services services;
+    services.log = [&log](std::uint32_t colour, std::string_view text, bool time_stamp, int size) {
+        if (log) {
+            log->log_message(colour, text, time_stamp, size);
+        }
+    };
+    module_state state;
+    init_globals(state, forum::forum_settings{site.forum_host}, std::move(services));
+    registered_state = &state;
+    {
+        main_window window(state, site, options.settings_directory);
+        log = &window.log();
+        if (options.screenshot.empty()) {
+            window.on_main_window_created();
+        } else {
+            window.on_main_window_created(
+                [&window, file = options.screenshot] { take_screenshot(window, file); });
+        }
+        application.exec();
+        log = nullptr;
+    }
+    run_exit_routine();
+    return 0;
+}
+
+void exit_program(int exit_code) {
+    run_exit_routine();
+    std::exit(exit_code);
+}
+
+}  // namespace app

@@ -1,0 +1,18 @@
+#include <QApplication>
+
+#include <cstdio>
+
+#include "app/application.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    std::string error;
+    const auto options = app::parse_program_options(QApplication::arguments(), error);
+    if (!options) {
+        std::fprintf(stderr,
+                     "velkora: %s\nusage: velkora [--settings-dir DIR] [--screenshot FILE]\n",
+                     error.c_str());
+        return 2;
+    }
+    return app::program_entry(application, *options);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The main window: its layout, the binding of its events to the handlers, and the window's own
+// handlers (the thread and error-code pages, the thread-number box).
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/content_list.h"
+#include "app/settings_file.h"
+#include "app/settings_handlers.h"
+#include "app/status_log.h"
+#include "app/tray.h"
+
+namespace Ui {
+class main_window;
+}
+
+namespace app {
+
+struct module_state;
+
+class main_window : public QMainWindow {
+    Q_OBJECT
+  public:
+    // Created hidden and centred on the screen. `settings_directory` as for settings_path.
+    main_window(module_state& state, site_settings site, std::filesystem::path settings_directory);
+    ~main_window() override;
+
+    Ui::main_window& units() { return *ui_; }
+    status_log& log() { return *log_; }
+    content_list& contents() { return *contents_; }
+    tray_handlers& tray() { return *tray_; }
+    settings_handlers& settings() { return *settings_; }
+    QTimer& clock() { return clock_; }  // 时钟1, the watcher's timer
+
+    // Until the start-up sequence exists: shows the window and starts the settings load.
+    void on_main_window_created(std::function<void()> settings_applied = {});
+
+    void open_thread_in_browser();
+    void open_error_code_page();
+    void show_last_thread_number();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void bind_events();
+
+    module_state& state_;
+    site_settings site_;
+    std::unique_ptr<Ui::main_window> ui_;
+    std::unique_ptr<status_log> log_;
+    std::unique_ptr<content_list> contents_;
+    std::unique_ptr<tray_handlers> tray_;
+    std::unique_ptr<settings_handlers> settings_;
+    QTimer clock_;
+};
+
+}  // namespace app

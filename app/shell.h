@@ -1,0 +1,21 @@
+#pragma once
+// Opening an address in the default browser.
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Opens `address` (GBK); an empty address opens nothing and a failure is not reported.
+void open_in_browser(std::string_view address);
+
+// For tests: receives the addresses instead of the browser; an empty opener restores the browser.
+void set_browser_opener(std::function<void(const QString&)> opener);
+
+// The forum address up to and including "/p/": the thread page without its number.
+std::string thread_page_prefix(std::string_view forum_host);
+
+}  // namespace app
