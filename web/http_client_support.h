@@ -15,6 +15,12 @@ namespace web {
 inline constexpr std::string_view browser_agent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
+// The Accept line that the page-access and the time-limited clients add.
+inline constexpr std::string_view page_accept_line =
+    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
+    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
+    "application/msword, */*\r\n";
+
 inline constexpr std::string_view accept_language_line = "Accept-Language: zh-cn\r\n";
 inline constexpr std::string_view form_type_line =
     "Content-Type: application/x-www-form-urlencoded\r\n";

@@ -10,10 +10,6 @@
 namespace web {
 namespace {
 
-constexpr std::string_view accept_line =
-    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
-    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
-    "application/msword, */*\r\n";
 constexpr std::size_t read_piece = 1024;
 constexpr std::size_t header_buffer = 2048;
 
@@ -57,7 +53,7 @@ std::string 网页_访问(std::string& url, int 访问方式, std::string_view p
     }
 
     std::string header_text = headers ? *headers : std::string();
-    append_unless_found(header_text, "Accept: ", accept_line);
+    append_unless_found(header_text, "Accept: ", page_accept_line);
     append_unless_found(header_text, "Referer: ", "Referer: " + url + "\r\n");
     append_unless_found(header_text, "Accept-Language: ", accept_language_line);
     const std::string_view body = post ? text_part(post_data) : std::string_view();

@@ -21,10 +21,6 @@ using std::chrono::milliseconds;
 constexpr std::string_view default_agent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR "
     "3.0.04506.648; .NET CLR 3.5.21022)";
-constexpr std::string_view accept_line =
-    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
-    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
-    "application/msword, */*\r\n";
 constexpr std::size_t read_piece = 2048;
 constexpr std::size_t header_buffer = 2048;
 // How long the waiting thread sleeps at most before it processes its events again.
@@ -120,7 +116,7 @@ void web_access_worker(int file_number) {
         return;
     }
 
-    append_unless_found(header_text, "Accept", accept_line);
+    append_unless_found(header_text, "Accept", page_accept_line);
     append_unless_found(header_text, "Referer", "Referer: " + url + "\r\n");
     append_unless_found(header_text, "Accept-Language", accept_language_line);
     std::string_view body;
