@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,24 +24,14 @@ std::string gbk(std::string_view utf8) {
 
 class SettingsFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "settings-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        file_ = app::settings_path(directory_);
-    }
-    void TearDown() override {
-        platform::set_profile_commit_hook(nullptr);
-        fs::remove_all(directory_);
-    }
+    void SetUp() override { file_ = app::settings_path(directory_); }
+    void TearDown() override { platform::set_profile_commit_hook(nullptr); }
 
-    void put(const std::string& content) { std::ofstream(file_, std::ios::binary) << content; }
-    std::string content() const {
-        std::ifstream in(file_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    void put(const std::string& content) { velkora_test::write_whole_file(file_, content); }
+    std::string content() const { return velkora_test::read_whole_file(file_); }
 
-    fs::path directory_;
+    velkora_test::temporary_directory temporary_{"settings-file"};
+    fs::path directory_ = temporary_.path();
     fs::path file_;
 };
 

@@ -10,21 +10,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string content_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Warnings Qt gives while it reads a style sheet, collected for one test.
 QStringList style_sheet_warnings;
@@ -52,17 +47,17 @@ TEST_F(Skin, TheSkinFileIsWrittenOnceUnderItsHiddenNameAndLeftAloneLater) {
     EXPECT_EQ(app::skin_file_path(directory()), skin_file());
     app::attach_skin(app::start_skin, directory());
     ASSERT_TRUE(fs::is_regular_file(skin_file()));
-    const std::string written = content_of(skin_file());
+    const std::string written = velkora_test::read_whole_file(skin_file());
     EXPECT_EQ(written, app::skin_set_bytes().toStdString());
     EXPECT_TRUE(written.starts_with("[template]\n"));
     EXPECT_NE(written.find("\n[palettes]\n"), std::string::npos);
     EXPECT_EQ(fs::status(skin_file()).permissions() & fs::perms::owner_write,
               fs::perms::owner_write);
 
-    std::ofstream(skin_file(), std::ios::binary | std::ios::trunc) << "someone else's";
+    velkora_test::write_whole_file(skin_file(), "someone else's");
     app::ensure_skin_dll(directory());
     app::attach_skin(3, directory());
-    EXPECT_EQ(content_of(skin_file()), "someone else's");
+    EXPECT_EQ(velkora_test::read_whole_file(skin_file()), "someone else's");
 }
 
 TEST_F(Skin, AnythingOfTheSkinFilesNameIsLeftAloneAndTheSkinStillApplies) {

@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/http_request.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -30,13 +29,6 @@ platform::cookie make(std::string name, std::string value, std::int64_t expires 
     c.value = std::move(value);
     c.expires = expires;
     return c;
-}
-
-std::string file_text(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class CookieStore : public ::testing::Test {
@@ -91,7 +83,7 @@ TEST_F(CookieStore, KeepsOnlyCookiesWithAnExpiryAcrossARestartInAPrivateFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
         << "no temporary file is left beside it";
-    EXPECT_EQ(file_text(file).find("\ts\n"), std::string::npos);
+    EXPECT_EQ(velkora_test::read_whole_file(file).find("\ts\n"), std::string::npos);
 
     platform::cookie_store restarted(file);
     const auto cookies = restarted.list();
@@ -181,7 +173,7 @@ TEST(SharedCookieStore, TakesResponseCookiesSendsThemBackAndKeepsLastingOnesInTh
     struct stat info {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::string text = file_text(file);
+    const std::string text = velkora_test::read_whole_file(file);
     EXPECT_NE(text.find("\tkeep\tdef"), std::string::npos);
     EXPECT_EQ(text.find("sid"), std::string::npos);
 }

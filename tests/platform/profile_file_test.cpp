@@ -1,11 +1,10 @@
 #include "platform/profile_file.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -13,28 +12,18 @@ namespace fs = std::filesystem;
 
 class ProfileFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "profile-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        file_ = directory_ / "test.ini";
-    }
-    void TearDown() override {
-        platform::set_profile_commit_hook(nullptr);
-        fs::remove_all(directory_);
-    }
+    void SetUp() override { file_ = directory_ / "test.ini"; }
+    void TearDown() override { platform::set_profile_commit_hook(nullptr); }
 
-    void put(const std::string& content) { std::ofstream(file_, std::ios::binary) << content; }
-    std::string content() const {
-        std::ifstream in(file_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    void put(const std::string& content) { velkora_test::write_whole_file(file_, content); }
+    std::string content() const { return velkora_test::read_whole_file(file_); }
     std::size_t entries_in_directory() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(directory_), fs::directory_iterator()));
     }
 
-    fs::path directory_;
+    velkora_test::temporary_directory temporary_{"profile-file"};
+    fs::path directory_ = temporary_.path();
     fs::path file_;
 };
 
@@ -172,10 +161,7 @@ TEST_F(ProfileFile, CrashBeforeTheRenameLeavesTheOldFile) {
     put(before);
     const auto crash_at_commit = [&] {
         platform::set_profile_commit_hook([](const fs::path& new_content) {
-            std::ifstream in(new_content, std::ios::binary);
-            std::ostringstream held;
-            held << in.rdbuf();
-            std::_Exit(held.str() == "[s]\r\nk=new\r\n" ? 3 : 4);
+            std::_Exit(velkora_test::read_whole_file(new_content) == "[s]\r\nk=new\r\n" ? 3 : 4);
             return true;
         });
         platform::write_profile_string(file_, "s", "k", "new");
