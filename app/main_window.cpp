@@ -12,6 +12,7 @@
 #include "app/digit_keys_filter.h"
 #include "app/gbk_text.h"
 #include "app/module_state.h"
+#include "app/script_component.h"
 #include "app/shell.h"
 #include "ui_main_window.h"
 
@@ -36,8 +37,16 @@ main_window::main_window(module_state& state, site_settings site,
                                   .arg(from_gbk(site_.site_caption).toHtmlEscaped()));
     digit_keys_filter::install_on(ui_->编辑框_帖子ID);
     clock_.setObjectName(QStringLiteral("时钟1"));
+    clock_.setTimerType(Qt::PreciseTimer);  // the first tick comes a whole interval later
+    script_unit_ = new script_component(this);
 
     log_ = std::make_unique<status_log>(ui_->超级编辑框_信息输出);
+    attach_window_services(
+        state_,
+        [this](std::uint32_t colour, std::string_view text, bool time_stamp, int size) {
+            log_->log_message(colour, text, time_stamp, size);
+        },
+        script_unit_);
     contents_ = std::make_unique<content_list>(ui_->列表框_内容框, ui_->内容编辑, state_, [this] {
         content_editor_window::open_modal(state_, site_.image_host, this);
     });
@@ -47,15 +56,31 @@ main_window::main_window(module_state& state, site_settings site,
                                  ui_->列表框_内容框, ui_->单选框_顺序发布内容,
                                  ui_->单选框_随机发布内容},
         std::move(settings_directory));
+    watcher_ = std::make_unique<watcher>(
+        watcher::units{ui_->编辑框_要抢的贴吧, ui_->编辑框_楼层, ui_->编辑框_间隔时间,
+                       ui_->自动发帖, ui_->选择框1, ui_->单选框_随机发布内容, ui_->标签1, &clock_},
+        state_, *log_, *contents_);
+    signatures_ =
+        std::make_unique<signature_handlers>(ui_->选择框_是否使用签名, ui_->组合框_贴吧签名, state_,
+                                             site_.forum_host, site_.sign_list_key);
     bind_events();
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
 }
 
-main_window::~main_window() = default;
+main_window::~main_window() {
+    attach_window_services(state_, {}, nullptr);  // the log and the script unit go with the window
+}
 
 void main_window::bind_events() {
+    connect(ui_->自动发帖, &QPushButton::clicked, this, [this] { watcher_->toggle_auto_post(); });
+    connect(&clock_, &QTimer::timeout, this, [this] { watcher_->watcher_tick(); });
+    connect(ui_->手动发布, &QPushButton::clicked, this, [this] { watcher_->manual_grab(); });
+    connect(ui_->选择框_是否使用签名, &QCheckBox::clicked, this,
+            [this] { signatures_->toggle_signature_use(); });
+    connect(ui_->组合框_贴吧签名, &QComboBox::activated, this,
+            [this] { signatures_->select_signature(); });
     connect(ui_->按钮_打开帖子, &QPushButton::clicked, this, [this] { open_thread_in_browser(); });
     connect(ui_->超级链接框1, &QLabel::linkActivated, this,
             [this] { open_in_browser(site_.home_page); });

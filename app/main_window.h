@@ -1,6 +1,7 @@
 #pragma once
 // The main window: its layout, the binding of its events to the handlers, and the window's own
-// handlers (the thread and error-code pages, the thread-number box).
+// handlers (the thread and error-code pages, the thread-number box). While it exists, the forum
+// client logs into its status log and asks its script unit.
 
 #include <QMainWindow>
 #include <QTimer>
@@ -12,8 +13,10 @@
 #include "app/content_list.h"
 #include "app/settings_file.h"
 #include "app/settings_handlers.h"
+#include "app/signature_handlers.h"
 #include "app/status_log.h"
 #include "app/tray.h"
+#include "app/watcher.h"
 
 namespace Ui {
 class main_window;
@@ -22,6 +25,7 @@ class main_window;
 namespace app {
 
 struct module_state;
+class script_component;
 
 class main_window : public QMainWindow {
     Q_OBJECT
@@ -35,7 +39,9 @@ class main_window : public QMainWindow {
     content_list& contents() { return *contents_; }
     tray_handlers& tray() { return *tray_; }
     settings_handlers& settings() { return *settings_; }
-    QTimer& clock() { return clock_; }  // 时钟1, the watcher's timer
+    QTimer& clock() { return clock_; }          // 时钟1, the watcher's timer
+    watcher& auto_post() { return *watcher_; }  // the handlers of 自动发帖, 时钟1 and 手动发布
+    signature_handlers& signatures() { return *signatures_; }
 
     // Until the start-up sequence exists: shows the window and starts the settings load.
     void on_main_window_created(std::function<void()> settings_applied = {});
@@ -61,6 +67,9 @@ class main_window : public QMainWindow {
     std::unique_ptr<content_list> contents_;
     std::unique_ptr<tray_handlers> tray_;
     std::unique_ptr<settings_handlers> settings_;
+    std::unique_ptr<watcher> watcher_;
+    std::unique_ptr<signature_handlers> signatures_;
+    script_component* script_unit_ = nullptr;  // 脚本组件1, a child of the window
     QTimer clock_;
 };
 

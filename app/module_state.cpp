@@ -12,6 +12,18 @@ void init_globals(module_state& state, forum::forum_settings settings,
     state.window_list.clear();
 }
 
+void attach_window_services(module_state& state, forum::log_writer log,
+                            const forum::script_unit* script) {
+    if (!state.forum_client) {
+        return;  // released already
+    }
+    forum::program_services services;
+    services.log = std::move(log);
+    services.script = script;
+    state.forum_client = std::make_unique<forum::forum_thread_client>(
+        state.forum_client->settings(), state, state, state, std::move(services));
+}
+
 void free_globals(module_state& state) {
     state.login_browser_address.clear();
     state.content_handover.clear();

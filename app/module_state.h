@@ -33,6 +33,10 @@ struct module_state : forum::thread_globals, forum::signature_state, forum::repl
 // `settings` and `services`, working on this state.
 void init_globals(module_state& state, forum::forum_settings settings = {},
                   forum::program_services services = {});
+// Gives the forum client the main window's status log and script unit (both empty: none), so that
+// posting logs there. The client keeps its settings; its fields start empty again.
+void attach_window_services(module_state& state, forum::log_writer log,
+                            const forum::script_unit* script);
 // The exit routine: free_globals, then free_thread_globals. Releasing twice is harmless.
 void exit_cleanup(module_state& state);
 void free_globals(module_state& state);

@@ -14,7 +14,9 @@ namespace {
 using clock = std::chrono::steady_clock;
 
 constexpr long most_redirects = 10;
-constexpr int poll_slice_ms = 50;  // how late a cancellation or time-out may be noticed
+constexpr int poll_slice_ms = 20;  // how late a cancellation, a time-out or an event is noticed
+// A quick answer is waited for as it stands; a longer wait lets the caller's events go on.
+constexpr std::chrono::milliseconds quick_answer{50};
 
 bool ascii_letter_or_digit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -303,7 +305,11 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         return;
     }
     r.added = true;
+    const auto started = clock::now();
     while (!r.final_headers && r.pending.empty() && r.step()) {
+        if (r.options.while_waiting && clock::now() - started > quick_answer) {
+            r.options.while_waiting();
+        }
     }
 }
 

@@ -37,6 +37,9 @@ struct http_request_options {
     http_timeouts timeouts;
     // Asked while the request runs; when it answers true the request stops as if it failed.
     std::function<bool()> cancelled;
+    // Called again and again while send() has waited longer than a moment for the response, so
+    // that a silent server cannot freeze the calling thread's window.
+    std::function<void()> while_waiting;
 };
 
 class http_request {

@@ -43,6 +43,7 @@ std::string http_fetch_text(std::string_view url, std::string_view method,
     options.verb = is_post(method) ? std::string(method) : "GET";
     options.target = url_path_http(url);
     options.timeouts = {fixed_timeout, fixed_timeout, fixed_timeout};
+    options.while_waiting = [] { platform::pump_events(); };
     auto request = platform::http_request::open(std::move(options));
     if (!request) {
         return {};

@@ -47,6 +47,7 @@ std::string 网页_访问(std::string& url, int 访问方式, std::string_view p
     options.port = options.secure ? 0 : url_port(url);
     options.verb = post ? "POST" : "GET";
     options.target = url_path(url);
+    options.while_waiting = [] { platform::pump_events(); };
     auto request = platform::http_request::open(std::move(options));
     if (!request) {
         return {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/hooks.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"
 #include "web/http_fetch_text.h"
@@ -57,6 +58,23 @@ TEST(HttpClients, FourSequentialRequestsOfTheThreeClientsUseOneConnection) {
     EXPECT_EQ(web::fetch_page_text(url), "x");
     EXPECT_EQ(server.request_count(), 4u);
     EXPECT_EQ(server.connections_accepted(), 1);
+}
+
+TEST(HttpClients, ALongWaitForTheAnswerLetsTheEventsGoOn) {
+    http_test_server server;
+    response slow = response::text(200, "late");
+    slow.delay_before_headers = std::chrono::milliseconds(400);
+    server.set_response("/slow", slow);
+    int pumped = 0;
+    platform::set_event_pump([&] { ++pumped; });
+
+    EXPECT_EQ(web::http_fetch_text(server.url("/slow")), "late");
+    EXPECT_GT(pumped, 5);
+
+    pumped = 0;
+    EXPECT_EQ(web::fetch_page_text(server.url("/slow")), "late");
+    EXPECT_GT(pumped, 5);
+    platform::set_event_pump(nullptr);
 }
 
 }  // namespace

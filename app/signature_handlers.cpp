@@ -1,0 +1,52 @@
+#include "app/signature_handlers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <utility>
+
+#include "app/gbk_text.h"
+#include "app/message_boxes.h"
+#include "app/module_state.h"
+#include "forum/signatures.h"
+
+namespace app {
+
+signature_handlers::signature_handlers(QCheckBox* use, QComboBox* names, module_state& state,
+                                       std::string forum_host, std::string sign_list_key)
+    : use_(use),
+      names_(names),
+      state_(state),
+      forum_host_(std::move(forum_host)),
+      sign_list_key_(std::move(sign_list_key)) {}
+
+void signature_handlers::toggle_signature_use() {
+    if (use_->isChecked()) {
+        load_signature_list();
+        names_->setEnabled(true);
+        use_->setText(QStringLiteral("关闭签名"));
+        return;
+    }
+    names_->setEnabled(false);
+    names_->clear();
+    use_->setText(QStringLiteral("使用签名"));
+    forum::stop_signature_use(state_);
+}
+
+void signature_handlers::load_signature_list() {
+    const forum::signature_box box =
+        forum::load_signature_list(state_, forum_host_, sign_list_key_);
+    names_->clear();
+    for (const std::string& name : box.names) {
+        names_->addItem(from_gbk(name));
+    }
+    names_->setCurrentIndex(-1);  // nothing is chosen until the user chooses
+    forum::set_random_signature_use(state_,
+                                    message_boxes::ask(QStringLiteral("是否随机使用签名？")));
+}
+
+void signature_handlers::select_signature() {
+    forum::select_signature(state_, names_->currentIndex());
+}
+
+}  // namespace app
