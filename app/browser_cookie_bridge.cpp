@@ -1,0 +1,188 @@
+#include "app/browser_cookie_bridge.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+#include <mutex>
+
+namespace app {
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The store's identity of a cookie: one cookie per domain, scope, path and name.
+std::string identity(const platform::cookie& c) {
+    return lowered(c.domain) + (c.include_subdomains ? "\t+\t" : "\t-\t") + c.path + '\t' + c.name;
+}
+
+// The whole cookie, to recognise a change coming back.
+std::string fingerprint(const platform::cookie& c) {
+    return identity(c) + '\t' + (c.secure ? "s" : "-") + (c.http_only ? "h" : "-") + '\t' +
+           std::to_string(c.expires) + '\t' + c.value;
+}
+
+// Takes one awaited echo off `awaited`; false when none was awaited.
+bool take(std::map<std::string, int>& awaited, const std::string& fp) {
+    const auto it = awaited.find(fp);
+    if (it == awaited.end()) {
+        return false;
+    }
+    if (--it->second == 0) {
+        awaited.erase(it);
+    }
+    return true;
+}
+
+}  // namespace
+
+QNetworkCookie to_browser_cookie(const platform::cookie& c) {
+    QNetworkCookie out(QByteArray::fromStdString(c.name), QByteArray::fromStdString(c.value));
+    if (c.include_subdomains) {
+        out.setDomain(QString::fromStdString("." + c.domain));
+    }
+    out.setPath(QString::fromStdString(c.path));
+    out.setSecure(c.secure);
+    out.setHttpOnly(c.http_only);
+    if (c.expires != 0) {
+        out.setExpirationDate(QDateTime::fromSecsSinceEpoch(c.expires, Qt::UTC));
+    }
+    return out;
+}
+
+platform::cookie from_browser_cookie(const QNetworkCookie& c) {
+    platform::cookie out;
+    std::string domain = c.domain().toStdString();
+    out.include_subdomains = domain.starts_with('.');
+    out.domain = lowered(out.include_subdomains ? domain.substr(1) : domain);
+    out.path = c.path().isEmpty() ? "/" : c.path().toStdString();
+    out.secure = c.isSecure();
+    out.http_only = c.isHttpOnly();
+    if (c.expirationDate().isValid()) {
+        // An expiry at or before the epoch still means "expired", never "session".
+        out.expires = std::max<std::int64_t>(c.expirationDate().toSecsSinceEpoch(), 1);
+    }
+    out.name = c.name().toStdString();
+    out.value = c.value().toStdString();
+    return out;
+}
+
+QUrl cookie_origin(const platform::cookie& c) {
+    QUrl origin;
+    origin.setScheme(c.secure ? QStringLiteral("https") : QStringLiteral("http"));
+    origin.setHost(QString::fromStdString(c.domain));
+    origin.setPath(QString::fromStdString(c.path));
+    return origin;
+}
+
+// Carries store changes to the bridge: the store may call its listeners on any thread, and
+// after the bridge is gone.
+struct browser_cookie_bridge::relay {
+    std::mutex mutex;
+    browser_cookie_bridge* bridge = nullptr;
+};
+
+browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      profile_(std::make_unique<QWebEngineProfile>()),  // no storage name: off the record
+      relay_(std::make_shared<relay>()) {
+    relay_->bridge = this;
+    QWebEngineCookieStore* browser_store = profile_->cookieStore();
+    connect(browser_store, &QWebEngineCookieStore::cookieAdded, this,
+            &browser_cookie_bridge::on_browser_added);
+    connect(browser_store, &QWebEngineCookieStore::cookieRemoved, this,
+            &browser_cookie_bridge::on_browser_removed);
+
+    listener_id_ = store_.add_listener([r = relay_](const platform::cookie& c, bool removed) {
+        std::unique_lock lock(r->mutex);
+        browser_cookie_bridge* bridge = r->bridge;
+        if (!bridge) {
+            return;
+        }
+        if (QThread::currentThread() == bridge->thread()) {
+            lock.unlock();
+            bridge->on_store_changed(c, removed);
+            return;
+        }
+        // Posted to the bridge: dropped unseen if the bridge goes away first.
+        QMetaObject::invokeMethod(
+            bridge, [bridge, c, removed] { bridge->on_store_changed(c, removed); },
+            Qt::QueuedConnection);
+    });
+    for (const platform::cookie& c : store_.list()) {
+        on_store_changed(c, false);
+    }
+}
+
+browser_cookie_bridge::~browser_cookie_bridge() {
+    {
+        std::lock_guard lock(relay_->mutex);
+        relay_->bridge = nullptr;
+    }
+    store_.remove_listener(listener_id_);
+    profile_->cookieStore()->disconnect(this);
+}
+
+void browser_cookie_bridge::on_store_changed(const platform::cookie& c, bool removed) {
+    const auto known = in_browser_.find(identity(c));
+    if (removed) {
+        if (known == in_browser_.end()) {
+            return;
+        }
+        const platform::cookie held = known->second;
+        in_browser_.erase(known);
+        ++awaited_removals_[fingerprint(held)];
+        profile_->cookieStore()->deleteCookie(to_browser_cookie(held), cookie_origin(held));
+        return;
+    }
+    if (known != in_browser_.end() && known->second == c) {
+        return;
+    }
+    send_to_browser(c);
+}
+
+void browser_cookie_bridge::send_to_browser(const platform::cookie& c) {
+    const auto [held, is_new] = in_browser_.try_emplace(identity(c), c);
+    if (!is_new) {
+        ++awaited_removals_[fingerprint(held->second)];  // the browser drops what it replaces
+        held->second = c;
+    }
+    ++awaited_additions_[fingerprint(c)];
+    profile_->cookieStore()->setCookie(to_browser_cookie(c), cookie_origin(c));
+}
+
+void browser_cookie_bridge::on_browser_added(const QNetworkCookie& added) {
+    const platform::cookie c = from_browser_cookie(added);
+    if (take(awaited_additions_, fingerprint(c))) {
+        return;
+    }
+    in_browser_[identity(c)] = c;
+    // The store tells its listeners at once, on this thread; the cookie is known by then.
+    store_.add(c);
+}
+
+void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
+    platform::cookie c = from_browser_cookie(removed);
+    if (take(awaited_removals_, fingerprint(c))) {
+        return;
+    }
+    const auto known = in_browser_.find(identity(c));
+    if (known == in_browser_.end() || !(known->second == c)) {
+        return;  // an older version, already replaced
+    }
+    in_browser_.erase(known);
+    c.expires = 1;  // an expiry in the past removes it from the store
+    store_.add(c);
+}
+
+}  // namespace app

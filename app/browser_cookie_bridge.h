@@ -1,0 +1,65 @@
+#pragma once
+// Makes the login browser's cookies and the HTTP layer's cookie store one store: a cookie that a
+// page sets in the browser is sent by the next request of every client, and cookies that the
+// clients receive reach the browser. The browser runs on a profile that keeps nothing on disk, so
+// the store's own file is the one copy that outlives the process.
+//
+// A change is passed on only when it differs from what the other side is known to hold, and the
+// browser's echo of a change passed to it is recognised, so no cookie bounces back and forth.
+// Cookie values never appear in a log or a message.
+
+#include <QNetworkCookie>
+#include <QObject>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/cookie_store.h"
+
+class QWebEngineProfile;
+
+namespace app {
+
+// The browser's form of a store cookie. A host-only cookie gets no domain: the browser takes the
+// host from cookie_origin() then.
+QNetworkCookie to_browser_cookie(const platform::cookie& c);
+// The store's form of a browser cookie; a domain with a leading dot covers the subdomains.
+platform::cookie from_browser_cookie(const QNetworkCookie& c);
+// The address a cookie belongs to: https for a secure cookie, else http; the host and the path.
+QUrl cookie_origin(const platform::cookie& c);
+
+class browser_cookie_bridge : public QObject {
+    Q_OBJECT
+  public:
+    // Create it on the UI thread after the QApplication, before the first browser page, and keep
+    // it until the last page is gone; every cookie of `store` is handed to the browser at once.
+    explicit browser_cookie_bridge(platform::cookie_store& store = platform::shared_cookie_store(),
+                                   QObject* parent = nullptr);
+    ~browser_cookie_bridge() override;
+
+    // The profile for every browser page of the program.
+    QWebEngineProfile& profile() { return *profile_; }
+
+  private:
+    struct relay;
+
+    void on_store_changed(const platform::cookie& c, bool removed);
+    void on_browser_added(const QNetworkCookie& added);
+    void on_browser_removed(const QNetworkCookie& removed);
+    void send_to_browser(const platform::cookie& c);
+
+    platform::cookie_store& store_;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::shared_ptr<relay> relay_;
+    int listener_id_ = 0;
+    // What the browser holds as far as this bridge knows, by the store's identity of a cookie.
+    std::map<std::string, platform::cookie> in_browser_;
+    // Changes handed to the browser whose echo (added, or removed) has not come back yet, by
+    // the whole cookie, with their count.
+    std::map<std::string, int> awaited_additions_;
+    std::map<std::string, int> awaited_removals_;
+};
+
+}  // namespace app
