@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/browser_cookie_bridge.h"
 #include "app/main_window.h"
 #include "app/module_state.h"
 #include "app/platform_hooks.h"
@@ -67,6 +68,8 @@ std::optional<program_options> parse_program_options(const QStringList& argument
 
 int program_entry(QApplication& application, const program_options& options) {
     start_platform(application);
+    // Before the first request, so that the browser and the HTTP clients share one store.
+    browser_cookie_bridge cookies;
     const site_settings site = read_site_settings(settings_path(options.settings_directory));
     status_log* log = nullptr;  // the main window's, while it exists
     forum::program_services services;
@@ -79,16 +82,20 @@ int program_entry(QApplication& application, const program_options& options) {
     init_globals(state, forum::forum_settings{site.forum_host}, std::move(services));
     registered_state = &state;
     {
-        main_window window(state, site, options.settings_directory);
+        main_window window(state, site, options.settings_directory, &cookies.profile());
         log = &window.log();
+        // Loaded hidden; its creation event runs the start-up sequence before the loop starts.
         if (options.screenshot.empty()) {
             window.on_main_window_created();
         } else {
+            // A picture of the window as it stands, without asking the forum about a sign-in.
             window.on_main_window_created(
-                [&window, file = options.screenshot] { take_screenshot(window, file); });
+                {false, [&window, file = options.screenshot] { take_screenshot(window, file); }});
         }
         application.exec();
         log = nullptr;
+        // Login windows closed at the end go before the browser profile does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     run_exit_routine();
     return 0;

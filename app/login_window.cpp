@@ -50,8 +50,7 @@ login_addresses make_login_addresses(std::string_view account_host, std::string_
     const std::string host = lowered(account_host);
     const std::string origin = lowered(scheme) + "://" + host;
     login_addresses addresses;
-    addresses.return_address =
-        escape_colons_and_slashes(forum::account_centre_address(host, "http"));
+    addresses.return_address = escape_colons_and_slashes(forum::account_centre_address(host));
     addresses.start = origin + "/?login&u=" + addresses.return_address;
     addresses.form = origin + "/v2/?login&fr=old&u=" + addresses.return_address;
     return addresses;
@@ -160,8 +159,7 @@ void login_another_account(std::string& login_browser_address, const site_settin
                             [&main_window] { main_window.show(); });
         window.exec();
     }
-    const std::string page =
-        web::http_fetch_text(forum::account_centre_address(site.account_host, "http"));
+    const std::string page = web::http_fetch_text(forum::account_centre_address(site.account_host));
     const std::string name = web::text_between(web::url_decode_utf8(page), "from=pp\">", " ");
     main_window.setWindowTitle(QStringLiteral("登录账号：") + from_gbk(name));
 }

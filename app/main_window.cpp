@@ -11,20 +11,25 @@
 #include "app/content_editor_window.h"
 #include "app/digit_keys_filter.h"
 #include "app/gbk_text.h"
+#include "app/login_window.h"
 #include "app/module_state.h"
 #include "app/script_component.h"
 #include "app/shell.h"
+#include "app/startup_sequence.h"
 #include "ui_main_window.h"
 
 namespace app {
 
 main_window::main_window(module_state& state, site_settings site,
-                         std::filesystem::path settings_directory)
+                         std::filesystem::path settings_directory,
+                         QWebEngineProfile* browser_profile)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       state_(state),
       site_(std::move(site)),
+      settings_directory_(std::move(settings_directory)),
+      browser_profile_(browser_profile),
       ui_(std::make_unique<Ui::main_window>()) {
     ui_->setupUi(this);
     setWindowIcon(program_icon());
@@ -55,7 +60,7 @@ main_window::main_window(module_state& state, site_settings site,
         settings_handlers::units{ui_->编辑框_要抢的贴吧, ui_->编辑框_间隔时间, ui_->编辑框_楼层,
                                  ui_->列表框_内容框, ui_->单选框_顺序发布内容,
                                  ui_->单选框_随机发布内容},
-        std::move(settings_directory));
+        settings_directory_);
     watcher_ = std::make_unique<watcher>(
         watcher::units{ui_->编辑框_要抢的贴吧, ui_->编辑框_楼层, ui_->编辑框_间隔时间,
                        ui_->自动发帖, ui_->选择框1, ui_->单选框_随机发布内容, ui_->标签1, &clock_},
@@ -86,6 +91,7 @@ void main_window::bind_events() {
             [this] { open_in_browser(site_.home_page); });
     connect(ui_->超级编辑框_信息输出, &QTextEdit::textChanged, this,
             [this] { show_last_thread_number(); });
+    connect(ui_->登录另外ID, &QAction::triggered, this, [this] { sign_in_another_account(); });
     connect(ui_->查看错误代码, &QAction::triggered, this, [this] { open_error_code_page(); });
     connect(ui_->最小化到托盘, &QAction::triggered, this, [this] { tray_->minimize_to_tray(); });
     connect(ui_->添加内容, &QAction::triggered, this, [this] { contents_->add_content_item(); });
@@ -101,9 +107,28 @@ void main_window::bind_events() {
     ui_->列表框_内容框->viewport()->installEventFilter(this);
 }
 
-void main_window::on_main_window_created(std::function<void()> settings_applied) {
-    show();
-    settings_->load_settings(std::move(settings_applied));
+void main_window::on_main_window_created(startup_options options) {
+    run_startup_sequence({
+        .main_window = *this,
+        .log = *log_,
+        .site = site_,
+        .settings_directory = settings_directory_,
+        .open_login_window =
+            [this] {
+                if (browser_profile_) {
+                    open_login_window(state_.login_browser_address, site_, *browser_profile_,
+                                      *this);
+                }
+            },
+        .load_settings = [this, &options] { settings_->load_settings(options.settings_applied); },
+        .check_login = options.check_login,
+    });
+}
+
+void main_window::sign_in_another_account() {
+    if (browser_profile_) {
+        login_another_account(state_.login_browser_address, site_, *browser_profile_, *this);
+    }
 }
 
 void main_window::open_thread_in_browser() {

@@ -18,6 +18,8 @@
 #include "app/tray.h"
 #include "app/watcher.h"
 
+class QWebEngineProfile;
+
 namespace Ui {
 class main_window;
 }
@@ -27,11 +29,20 @@ namespace app {
 struct module_state;
 class script_component;
 
+// How the start-up sequence runs.
+struct startup_options {
+    bool check_login = true;  // false: no login-state check; the window shows at once, signed out
+    std::function<void()> settings_applied;  // runs once the settings load has filled the units
+};
+
 class main_window : public QMainWindow {
     Q_OBJECT
   public:
     // Created hidden and centred on the screen. `settings_directory` as for settings_path.
-    main_window(module_state& state, site_settings site, std::filesystem::path settings_directory);
+    // `browser_profile`: the login windows' browser profile (the cookie bridge's); without one
+    // (window tests) no login window opens.
+    main_window(module_state& state, site_settings site, std::filesystem::path settings_directory,
+                QWebEngineProfile* browser_profile = nullptr);
     ~main_window() override;
 
     Ui::main_window& units() { return *ui_; }
@@ -43,8 +54,11 @@ class main_window : public QMainWindow {
     watcher& auto_post() { return *watcher_; }  // the handlers of 自动发帖, 时钟1 and 手动发布
     signature_handlers& signatures() { return *signatures_; }
 
-    // Until the start-up sequence exists: shows the window and starts the settings load.
-    void on_main_window_created(std::function<void()> settings_applied = {});
+    // The window's creation event: the start-up sequence (startup_sequence.h). Does not return
+    // when the version gate refuses.
+    void on_main_window_created(startup_options options = {});
+    // The menu item 登录另外ID.
+    void sign_in_another_account();
 
     void open_thread_in_browser();
     void open_error_code_page();
@@ -62,6 +76,8 @@ class main_window : public QMainWindow {
 
     module_state& state_;
     site_settings site_;
+    std::filesystem::path settings_directory_;
+    QWebEngineProfile* browser_profile_;
     std::unique_ptr<Ui::main_window> ui_;
     std::unique_ptr<status_log> log_;
     std::unique_ptr<content_list> contents_;

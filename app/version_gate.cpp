@@ -1,7 +1,6 @@
 #include "app/version_gate.h"
 
-#include <cstdlib>
-
+#include "app/application.h"
 #include "app/message_boxes.h"
 #include "app/shell.h"
 #include "web/code_pages.h"
@@ -20,7 +19,7 @@ version_gate_effects default_version_gate_effects() {
     return {
         [] { message_boxes::inform(QStringLiteral("有新版本请更新")); },
         [](std::string_view address) { open_in_browser(address); },
-        [](int exit_code) { std::exit(exit_code); },
+        [](int exit_code) { exit_program(exit_code); },
     };
 }
 

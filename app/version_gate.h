@@ -19,7 +19,8 @@ inline constexpr std::string_view required_version = "1.1";
 bool version_page_allows_start(std::string_view page);
 
 // What a refusal does, in this order. The defaults: the box "有新版本请更新" through the program's
-// message boxes, the home page through open_in_browser, std::exit.
+// message boxes, the home page through open_in_browser, exit_program (the exit routine runs, no
+// window closes, so the settings are not saved).
 struct version_gate_effects {
     std::function<void()> tell_user;
     std::function<void(std::string_view gbk_address)> open_home_page;

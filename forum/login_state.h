@@ -12,15 +12,16 @@ struct login_state {
     std::string account_name;  // "" when not signed in or when the page lacks the name
 };
 
-// `scheme` + "://" + `account_host` + "/center".
-std::string account_centre_address(std::string_view account_host,
-                                   std::string_view scheme = "https");
+// The account centre over plain HTTP: "http://" + `account_host` + "/center". The HTTP layer
+// follows the service's redirect to https by itself.
+std::string account_centre_address(std::string_view account_host);
 
 // Reads a fetched account centre page (percent-escaped UTF-8): signed in when the decoded page
 // holds "退出"; the name stands between from=pp"> and the next blank.
 login_state read_login_state(std::string_view centre_page);
 
-// Fetches the account centre and reads it; an unreachable page reads as not signed in.
-login_state check_login_state(std::string_view account_host, std::string_view scheme = "https");
+// Fetches the account centre with the simple client and reads it; an unreachable page reads as
+// not signed in.
+login_state check_login_state(std::string_view account_host);
 
 }  // namespace forum

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/main_window.png: the program itself draws its main window on a virtual display, with
-# a sample settings file, saves the picture and quits.
+# a sample settings file, saves the picture and quits. With --screenshot the start asks the forum
+# nothing about a sign-in: the window shows at once, signed out, under the caption "Velkora".
 #   scripts/screenshot.sh [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,7 @@ iconv -f UTF-8 -t GBK >"$settings/peiz.ini" <<'INI'
 INI
 
 mkdir -p "$(dirname "$output")"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# The cookie store stays in the temporary directory too.
+XDG_DATA_HOME="$settings" xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$root/release/app/velkora" --settings-dir "$settings" --screenshot "$output"
 echo "wrote $output"

@@ -97,8 +97,7 @@ TEST_F(MainWindow, LoadFillsTheUnitsFromTheFileOnTheUiThread) {
 
     auto& window = make_window();
     bool applied = false;
-    window.on_main_window_created([&] { applied = true; });
-    EXPECT_TRUE(window.isVisible());
+    window.settings().load_settings([&] { applied = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied; }));
     auto& units = window.units();
     EXPECT_EQ(units.编辑框_要抢的贴吧->text(), "某吧");

@@ -1,4 +1,9 @@
 // The program's start and end: options, the module state, the platform hooks.
+// Before any Qt header, whose "forever" macro would clash with the server's constant.
+#include "tests/support/fake_forum.h"
+#include "tests/support/private_data_home.h"
+#include "tests/support/test_files.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,15 +17,20 @@
 #include "app/application.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
+#include "app/message_boxes.h"
 #include "app/module_state.h"
 #include "app/platform_hooks.h"
 #include "app/settings_file.h"
+#include "platform/cookie_store.h"
 #include "platform/hooks.h"
 #include "ui_main_window.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Before the shared cookie store opens.
+[[maybe_unused]] const auto& data_home = velkora_test::use_private_data_home();
 
 TEST(ProgramOptions, ReadsTheSettingsDirectoryAndRefusesStrangers) {
     std::string error;
@@ -68,6 +78,13 @@ TEST(ModuleState, StartsEmptyAndTheExitRoutineReleasesEverything) {
 TEST(Program, StartsWithTheSavedSettingsShownAndSavesThemWhenClosed) {
     QTemporaryDir directory;
     const std::filesystem::path folder = directory.path().toStdString();
+    // Signed in at the local forum service, so that the start shows the main window.
+    velkora_test::fake_forum forum;
+    velkora_test::write_whole_file(app::settings_path(folder),
+                                   "[site]\r\naccount_host=" + forum.host() + "\r\n");
+    platform::shared_cookie_store().add(
+        {"127.0.0.1", false, "/", false, false, 0, forum.sign_in_cookie_name(), forum.sign_in()});
+    app::message_boxes::setNextAnswer(app::box::id_ok);  // "你已经登录"
     app::saved_settings before;
     before.bar_name = app::to_gbk("某吧");
     before.contents = {"a", "b"};
@@ -91,6 +108,7 @@ TEST(Program, StartsWithTheSavedSettingsShownAndSavesThemWhenClosed) {
     EXPECT_EQ(app::program_entry(*qApp, options), 0);
 
     EXPECT_EQ(shown_bar, "某吧");
+    EXPECT_EQ(app::message_boxes::takeRequests().size(), 1u);
     const app::saved_settings after = app::read_saved_settings(app::settings_path(folder));
     EXPECT_EQ(after.floor, "9");
     EXPECT_EQ(after.contents, before.contents);

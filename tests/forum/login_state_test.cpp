@@ -6,6 +6,7 @@
 
 #include "platform/cookie_store.h"
 #include "tests/support/fake_forum.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"
 #include "web/code_pages.h"
 
@@ -38,14 +39,14 @@ TEST(LoginState, ReadsTheLogOutLinkAndTheNameFromTheDecodedPage) {
     }
 }
 
-TEST(LoginState, AccountCentreAddressTakesTheScheme) {
-    EXPECT_EQ(forum::account_centre_address("passport.example"), "https://passport.example/center");
-    EXPECT_EQ(forum::account_centre_address("127.0.0.1:81", "http"), "http://127.0.0.1:81/center");
+TEST(LoginState, TheAccountCentreIsPlainHttpOnTheAccountHost) {
+    EXPECT_EQ(forum::account_centre_address("passport.example"), "http://passport.example/center");
+    EXPECT_EQ(forum::account_centre_address("127.0.0.1:81"), "http://127.0.0.1:81/center");
 }
 
 TEST(LoginState, TheAccountCentreTellsASignedInUserByTheCookie) {
     velkora_test::fake_forum forum;
-    EXPECT_FALSE(forum::check_login_state(forum.host(), "http").logged_in);
+    EXPECT_FALSE(forum::check_login_state(forum.host()).logged_in);
 
     platform::cookie sign_in;
     sign_in.domain = "127.0.0.1";
@@ -53,10 +54,18 @@ TEST(LoginState, TheAccountCentreTellsASignedInUserByTheCookie) {
     sign_in.value = forum.sign_in("tester_one");
     ASSERT_TRUE(platform::shared_cookie_store().add(sign_in));
 
-    const auto state = forum::check_login_state(forum.host(), "http");
+    const auto state = forum::check_login_state(forum.host());
     EXPECT_TRUE(state.logged_in);
     EXPECT_EQ(state.account_name, "tester_one");
-    EXPECT_EQ(forum.server().last_request().path(), "/center");
+    EXPECT_EQ(forum.server().last_request().method, "GET");
+    EXPECT_EQ(forum.server().last_request().target, "/center");
+
+    // The service answers plain HTTP with a redirect (to https); the client follows it.
+    velkora_test::http_test_server moved;
+    moved.set_response("/center",
+                       velkora_test::response::redirect(302, "http://" + forum.host() + "/center"));
+    EXPECT_EQ(forum::check_login_state(moved.host_port()).account_name, "tester_one");
+    EXPECT_EQ(moved.request_count(), 1u);
 
     sign_in.expires = 1;  // in the past: removes it
     platform::shared_cookie_store().add(sign_in);
@@ -68,8 +77,7 @@ TEST(LoginState, AnUnreachableCentreReadsAsNotSignedIn) {
         velkora_test::fake_forum gone;
         closed_host = gone.host();
     }
-    EXPECT_FALSE(forum::check_login_state(closed_host, "http").logged_in);
-    EXPECT_FALSE(forum::check_login_state(closed_host).logged_in);  // https
+    EXPECT_FALSE(forum::check_login_state(closed_host).logged_in);
 }
 
 }  // namespace

@@ -1,0 +1,453 @@
+// The start-up sequence against the local forum service: signed out (the login window), signed in
+// from a stored cookie (the greeting and the fade-in), the banner, 登录另外ID, the version gate
+// refusing, and the whole program signing in through its browser.
+// Before any Qt header, whose "forever" macro would clash with the server's constant.
+#include "tests/support/fake_forum.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/private_data_home.h"
+#include "tests/support/test_files.h"
+
+#include "app/startup_sequence.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/browser_cookie_bridge.h"
+#include "app/gbk_text.h"
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app/module_state.h"
+#include "app/settings_file.h"
+#include "app/shell.h"
+#include "app/skin.h"
+#include "forum/login_state.h"
+#include "platform/cookie_store.h"
+#include "tests/app/event_loop_wait.h"
+#include "ui_main_window.h"
+#include "web/code_pages.h"
+
+namespace {
+
+// Before the shared cookie store opens.
+[[maybe_unused]] const auto& data_home = velkora_test::use_private_data_home();
+
+constexpr int browser_wait_ms = 20000;
+const std::string version_path = "/xiazai/gengxing.htm";
+const std::string home_page = "http://maker.example/";
+
+std::string gbk(std::string_view utf8) {
+    return web::utf8_text_to_gbk(utf8);
+}
+
+void forget_all_cookies() {
+    for (platform::cookie c : platform::shared_cookie_store().list()) {
+        c.expires = 1;  // in the past: removes it
+        platform::shared_cookie_store().add(c);
+    }
+}
+
+void store_sign_in(velkora_test::fake_forum& forum, const std::string& account_name) {
+    ASSERT_TRUE(platform::shared_cookie_store().add({"127.0.0.1", false, "/", false, false, 0,
+                                                     forum.sign_in_cookie_name(),
+                                                     forum.sign_in(account_name)}));
+}
+
+// peiz.ini in `folder`: the site on the local service, and a bar name that the load shows.
+void write_settings(const std::filesystem::path& folder, const velkora_test::fake_forum& forum,
+                    const std::string& more_site_lines = "") {
+    velkora_test::write_whole_file(
+        app::settings_path(folder),
+        "[site]\r\nforum_host=" + forum.host() + "\r\naccount_host=" + forum.host() +
+            "\r\nlogin_scheme=http\r\nhome_url=" + home_page +
+            "\r\ncontact_line=" + gbk("交流群：12345") + "\r\n" + more_site_lines);
+    app::saved_settings saved;
+    saved.bar_name = gbk("某吧");
+    ASSERT_TRUE(app::write_saved_settings(app::settings_path(folder), saved));
+}
+
+std::vector<app::login_window*> login_windows() {
+    std::vector<app::login_window*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<app::login_window*>(widget)) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+std::vector<QString> box_texts() {
+    std::vector<QString> texts;
+    for (const auto& box : app::message_boxes::takeRequests()) {
+        EXPECT_EQ(box.title, QStringLiteral("信息："));
+        EXPECT_EQ(box.style, app::box::ok);
+        texts.push_back(box.message);
+    }
+    return texts;
+}
+
+// One line of the status log as shown: its text and the format that all of it carries.
+struct shown_line {
+    QString text;
+    QColor colour;
+    double size = 0;
+    bool operator==(const shown_line&) const = default;
+};
+
+std::vector<shown_line> shown_lines(QTextEdit& log) {
+    std::vector<shown_line> lines;
+    for (QTextBlock block = log.document()->begin(); block.isValid(); block = block.next()) {
+        shown_line line{block.text(), {}, 0};
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (line.size == 0) {
+                line.colour = format.foreground().color();
+                line.size = format.fontPointSize();
+            }
+            EXPECT_EQ(format.foreground().color(), line.colour) << line.text.toStdString();
+            EXPECT_EQ(format.fontPointSize(), line.size) << line.text.toStdString();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The three banner lines without a time stamp, and the empty line after the last line end.
+void expect_banner(QTextEdit& log) {
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    const QColor green(0x00, 0xFF, 0x00);
+    const std::vector<shown_line> expected = {
+        {QStringLiteral("Dovrin抢楼  http://maker.example/"), grey, 9},
+        {QStringLiteral("交流群：12345  "), green, 13},
+        {QStringLiteral("修复错误代码9错误，重复回复，去掉验证码"), green, 13},
+        {QString(), QColor(), 0},
+    };
+    EXPECT_EQ(shown_lines(log), expected);
+}
+
+// A real message box, answered while the event loop runs: what it said, and whether the main
+// window was shown meanwhile.
+struct box_answerer {
+    explicit box_answerer(const QWidget* main) {
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this, main] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.push_back(box->text());
+                main_shown_under_a_box = main_shown_under_a_box || main->isVisible();
+                box->accept();
+                answered.start();
+            }
+        });
+        poll.start(10);
+    }
+    QTimer poll;
+    std::vector<QString> texts;
+    bool main_shown_under_a_box = false;
+    QElapsedTimer answered;  // since the last answer
+};
+
+class StartupSequence : public testing::Test {
+  protected:
+    void SetUp() override {
+        forget_all_cookies();
+        app::init_globals(state);
+        app::set_browser_opener([this](const QString& address) { opened << address; });
+        bridge = std::make_unique<app::browser_cookie_bridge>();
+    }
+    void TearDown() override {
+        for (app::login_window* window : login_windows()) {
+            delete window;  // one that a test left open must not outlive the profile
+        }
+        window.reset();
+        app::message_boxes::takeRequests();
+        velkora_test::run_events_for(0);
+        bridge.reset();
+        app::set_browser_opener(nullptr);
+        app::exit_cleanup(state);
+        qApp->setStyleSheet(QString());
+    }
+
+    std::filesystem::path folder() const { return directory.path(); }
+
+    app::main_window& make_window(const std::string& more_site_lines = "") {
+        write_settings(folder(), forum, more_site_lines);
+        site = app::read_site_settings(app::settings_path(folder()));
+        window = std::make_unique<app::main_window>(state, site, folder(), &bridge->profile());
+        return *window;
+    }
+
+    // Runs the window's start-up sequence; true once the settings load has filled the units.
+    bool start(app::main_window& main) {
+        bool applied = false;
+        main.on_main_window_created({true, [&applied] { applied = true; }});
+        return velkora_test::wait_in_event_loop([&] { return applied; }, 5000) &&
+               main.units().编辑框_要抢的贴吧->text() == QStringLiteral("某吧");
+    }
+
+    std::vector<std::string> request_paths() {
+        std::vector<std::string> paths;
+        for (const auto& request : forum.server().requests()) {
+            paths.push_back(request.path());
+        }
+        return paths;
+    }
+
+    velkora_test::fake_forum forum;
+    velkora_test::temporary_directory directory;
+    app::module_state state;
+    app::site_settings site;
+    std::unique_ptr<app::browser_cookie_bridge> bridge;
+    std::unique_ptr<app::main_window> window;
+    QStringList opened;
+};
+
+TEST_F(StartupSequence, SignedOutAsksForASignInAndOpensTheLoginWindowWithTheMainWindowHidden) {
+    auto& main = make_window();  // the version gate is not configured
+    app::message_boxes::setNextAnswer(app::box::id_ok);
+    ASSERT_TRUE(start(main)) << "the settings load runs also while the login window is open";
+
+    EXPECT_EQ(box_texts(), std::vector<QString>{QStringLiteral("请先登录")});
+    const auto windows = login_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_FALSE(windows[0]->isModal());
+    EXPECT_EQ(windows[0]->parentWidget(), nullptr);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Velkora"));
+    // The account centre over plain http was the first request: the gate asked for nothing.
+    const auto paths = request_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths[0], "/center");
+    expect_banner(*main.units().超级编辑框_信息输出);
+    // The skin applied, its file written into the settings directory, not beside the program.
+    EXPECT_EQ(qApp->styleSheet(), app::skin_style_sheet(app::start_skin));
+    EXPECT_TRUE(std::filesystem::exists(app::skin_file_path(folder())));
+}
+
+TEST_F(StartupSequence, SignedInGreetsThenFadesInUnderTheAccountNameToOpacity253) {
+    velkora_test::http_test_server gate;
+    gate.set_response(version_path,
+                      velkora_test::response::text(200, gbk("<p>Velkora单独版1.1最新</p>")));
+    store_sign_in(forum, "tester_one");
+    auto& main = make_window("version_url=" + gate.url(version_path) + "\r\n");
+
+    box_answerer boxes(&main);
+    std::vector<int> opacities;  // as the events that run during the fade see them
+    bool hidden_during_fade = false;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const int opacity = static_cast<int>(std::lround(main.windowOpacity() * 255));
+        if (!main.isVisible()) {
+            hidden_during_fade = hidden_during_fade || !opacities.empty();
+        } else if (opacities.empty() || opacities.back() != opacity) {
+            opacities.push_back(opacity);
+        }
+    });
+    watch.start(1);
+    ASSERT_TRUE(start(main));
+    const qint64 fade_ms = boxes.answered.elapsed();
+    watch.stop();
+
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("你已经登录")});
+    EXPECT_FALSE(boxes.main_shown_under_a_box) << "the box comes while the window is hidden";
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("登录账号：tester_one"));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(std::lround(main.windowOpacity() * 255), 253);
+    EXPECT_GE(fade_ms, 85 * 3) << "85 steps, each with a pause of 3 ms";
+    ASSERT_GE(opacities.size(), 2u) << "events went on during the fade";
+    EXPECT_FALSE(hidden_during_fade);
+    for (std::size_t i = 0; i < opacities.size(); ++i) {
+        EXPECT_EQ(opacities[i] % 3, 1) << opacities[i];
+        if (i > 0) {
+            EXPECT_GT(opacities[i], opacities[i - 1]);
+        }
+    }
+    EXPECT_EQ(opacities.back(), 253);
+    EXPECT_TRUE(login_windows().empty());
+    EXPECT_EQ(gate.request_count(), 1u);
+    EXPECT_EQ(request_paths(), std::vector<std::string>{"/center"});
+    expect_banner(*main.units().超级编辑框_信息输出);
+}
+
+TEST_F(StartupSequence, AnotherAccountRefreshesTheCaptionOnceTheLoginWindowHasClosed) {
+    store_sign_in(forum, "first");
+    auto& main = make_window();
+    main.show();
+    store_sign_in(forum, "second");  // the account centre now shows another account
+    bool was_modal = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, &drive, [&] {
+        if (auto* login = qobject_cast<app::login_window*>(QApplication::activeModalWidget())) {
+            was_modal = true;
+            QTest::keyClick(login, Qt::Key_Escape);  // closed by hand
+        }
+    });
+    drive.start(20);
+    forum.server().clear_requests();
+    main.units().登录另外ID->trigger();
+
+    EXPECT_TRUE(was_modal);
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("登录账号：second"));
+    EXPECT_EQ(forum.server().last_request().path(), "/center");
+    EXPECT_TRUE(box_texts().empty());
+}
+
+TEST_F(StartupSequence, ARefusingGateStopsItBeforeTheLoginCheck) {
+    velkora_test::http_test_server gate;
+    gate.set_response(version_path, velkora_test::response::text(200, gbk("Velkora单独版1.2最新")));
+    auto& main = make_window("version_url=" + gate.url(version_path) + "\r\n");
+    std::vector<std::string> steps;
+    app::startup_steps sequence{
+        .main_window = main,
+        .log = main.log(),
+        .site = site,
+        .settings_directory = folder(),
+        .open_login_window = [&] { steps.push_back("login window"); },
+        .load_settings = [&] { steps.push_back("settings load"); },
+    };
+    sequence.gate_effects.exit_program = [&](int code) {
+        steps.push_back("exit " + std::to_string(code));
+    };
+    app::message_boxes::setNextAnswer(app::box::id_ok);
+
+    EXPECT_FALSE(app::run_startup_sequence(sequence));
+    EXPECT_EQ(box_texts(), std::vector<QString>{QStringLiteral("有新版本请更新")});
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(home_page)});
+    EXPECT_EQ(steps, std::vector<std::string>{"exit 0"});
+    EXPECT_EQ(forum.server().request_count(), 0u);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(main.units().超级编辑框_信息输出->toPlainText().isEmpty());
+}
+
+// ---- the whole program ----
+
+// What the child of the death test checks as it ends, after the exit routine.
+std::filesystem::path ending_settings_file;
+std::string settings_at_start;
+
+void report_settings_file_at_exit() {
+    std::fprintf(stderr, "peiz.ini %s\n",
+                 velkora_test::read_whole_file(ending_settings_file) == settings_at_start
+                     ? "untouched"
+                     : "changed");
+}
+
+TEST(ProgramDeathTest, ARefusingGateEndsTheProgramWithZeroAndSavesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    velkora_test::fake_forum forum;
+    velkora_test::http_test_server gate;
+    gate.set_response(version_path, velkora_test::response::text(200, gbk("Velkora单独版1.2最新")));
+    velkora_test::temporary_directory directory;
+    write_settings(directory.path(), forum, "version_url=" + gate.url(version_path) + "\r\n");
+    app::program_options options;
+    options.settings_directory = directory.path();
+
+    EXPECT_EXIT(
+        {
+            ending_settings_file = app::settings_path(directory.path());
+            settings_at_start = velkora_test::read_whole_file(ending_settings_file);
+            std::atexit(report_settings_file_at_exit);
+            app::message_boxes::setNextAnswer(app::box::id_ok);
+            app::set_browser_opener([&forum](const QString& address) {
+                const auto boxes = app::message_boxes::takeRequests();
+                const bool told =
+                    boxes.size() == 1 && boxes[0].message == QStringLiteral("有新版本请更新");
+                std::fprintf(stderr, "opened %s %s; %zu account centre requests\n",
+                             address.toStdString().c_str(),
+                             told ? "after the update box" : "without the update box",
+                             forum.server().request_count());
+            });
+            app::program_entry(*qApp, options);
+        },
+        testing::ExitedWithCode(0),
+        "opened http://maker\\.example/ after the update box; 0 account centre requests"
+        ".*peiz\\.ini untouched");
+}
+
+// Signed out at start, the user signs in on the page in the login window: "登录成功", the main
+// window shows, and the next request to the account centre carries the sign-in.
+TEST(Program, StartsSignedOutAndSignsInThroughTheLoginWindow) {
+    forget_all_cookies();
+    velkora_test::fake_forum forum;
+    velkora_test::temporary_directory directory;
+    write_settings(directory.path(), forum);
+    app::program_options options;
+    options.settings_directory = directory.path();
+    // Real boxes: the program must not end while one is open and no window is shown yet.
+    std::vector<QString> boxes;
+    QTimer answer_boxes;
+    QObject::connect(&answer_boxes, &QTimer::timeout, &answer_boxes, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text());
+            box->accept();
+        }
+    });
+    answer_boxes.start(20);
+
+    bool signed_in_on_page = false;
+    QString caption;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, &drive, [&] {
+        app::main_window* main = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            main = main ? main : qobject_cast<app::main_window*>(widget);
+        }
+        const auto logins = login_windows();
+        if (clock.elapsed() > browser_wait_ms) {
+            ADD_FAILURE() << "the sign-in did not end";
+            for (app::login_window* login : logins) {
+                login->close();
+            }
+            if (main) {
+                main->close();
+            }
+        } else if (logins.size() == 1 && logins[0]->clock().isActive() && !signed_in_on_page) {
+            // The form has loaded: the login timer runs.
+            signed_in_on_page = true;
+            logins[0]->browser().page()->runJavaScript(
+                QStringLiteral("document.querySelector('input[name=username]').value = 'tester';"
+                               "document.forms[0].submit();"));
+        } else if (main && main->isVisible() && logins.empty()) {
+            caption = main->windowTitle();
+            main->close();
+        }
+    });
+    drive.start(20);
+    EXPECT_EQ(app::program_entry(*qApp, options), 0);
+
+    EXPECT_TRUE(signed_in_on_page);
+    EXPECT_EQ(boxes,
+              (std::vector<QString>{QStringLiteral("请先登录"), QStringLiteral("登录成功")}));
+    EXPECT_EQ(caption, QStringLiteral("Velkora"));
+    forum.server().clear_requests();
+    const forum::login_state state = forum::check_login_state(forum.host());
+    EXPECT_TRUE(state.logged_in);
+    EXPECT_EQ(state.account_name, "tester");
+    EXPECT_NE(
+        forum.server().last_request().header("Cookie").find(forum.sign_in_cookie_name() + "="),
+        std::string::npos);
+    forget_all_cookies();
+}
+
+}  // namespace
