@@ -22,6 +22,9 @@ settings_handlers::~settings_handlers() {
 }
 
 void settings_handlers::save_settings() {
+    if (load_pending_) {
+        return;
+    }
     saved_settings values;
     values.bar_name = to_gbk(boxes_.bar_name->text());
     values.interval = to_gbk(boxes_.interval->text());
@@ -35,12 +38,14 @@ void settings_handlers::load_settings(std::function<void()> applied) {
     if (reader_.joinable()) {
         reader_.join();
     }
+    load_pending_ = true;
     reader_ = std::thread([this, file = settings_path(directory_), applied = std::move(applied)] {
         saved_settings values = read_saved_settings(file);
         QMetaObject::invokeMethod(
             &receiver_,
-            [boxes = boxes_, values = std::move(values), applied] {
-                apply(boxes, values);
+            [this, values = std::move(values), applied] {
+                apply(boxes_, values);
+                load_pending_ = false;
                 if (applied) {
                     applied();
                 }

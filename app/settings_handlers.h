@@ -31,6 +31,8 @@ class settings_handlers {
     settings_handlers(units boxes, std::filesystem::path settings_directory);
     ~settings_handlers();  // waits for a load that is still reading
 
+    // Writes the units to the file; skipped while a load has not filled them yet, so that a
+    // window closed early never writes empty boxes over what the file holds.
     void save_settings();
     // Starts the load; `applied` (may be empty) runs on the UI thread once the units are filled.
     void load_settings(std::function<void()> applied = {});
@@ -43,6 +45,7 @@ class settings_handlers {
     std::filesystem::path directory_;
     QObject receiver_;  // context of the hand-over to the UI thread; goes with this object
     std::thread reader_;
+    bool load_pending_ = false;  // UI thread only
 };
 
 }  // namespace app

@@ -1,6 +1,5 @@
 // The login browser and the HTTP layer share one cookie store: both ways, from any thread, without
 // echoes, and with the store's file as the one copy on disk.
-// Before any Qt header, whose "forever" macro would clash with the server's constant.
 #include "tests/support/fake_forum.h"
 #include "tests/support/private_data_home.h"
 

@@ -2,7 +2,7 @@
 // The main window shown over a fresh module state whose forum host setting points at a local
 // forum service, with the program's event pump and message-box service installed as at start.
 
-// Before any Qt header: Qt's macro `forever` would hide a name of the service's header.
+// Before any Qt header: Qt's macro `until_stopped` would hide a name of the service's header.
 #include "tests/support/fake_forum.h"
 
 #include <QLineEdit>

@@ -1,6 +1,5 @@
 // The login window: its handlers fed with addresses, and the real browser signing in at the local
 // forum service, at start and for another account.
-// Before any Qt header, whose "forever" macro would clash with the server's constant.
 #include "tests/support/fake_forum.h"
 #include "tests/support/private_data_home.h"
 

@@ -10,6 +10,7 @@
 #include "app/settings_file.h"
 #include "app_fixture.h"
 #include "platform/profile_file.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -121,6 +122,26 @@ TEST_F(MainWindow, LoadWithoutAFileEmptiesTheBoxesAndTicksInOrder) {
     EXPECT_EQ(units.列表框_内容框->count(), 0);
     EXPECT_TRUE(units.单选框_顺序发布内容->isChecked());
     EXPECT_FALSE(units.单选框_随机发布内容->isChecked());
+}
+
+TEST_F(MainWindow, AWindowClosedBeforeTheLoadFilledItLeavesTheFileAlone) {
+    app::saved_settings values;
+    values.bar_name = app::to_gbk("某吧");
+    values.contents = {"a", "b"};
+    ASSERT_TRUE(app::write_saved_settings(settings_file(), values));
+    const std::string before = velkora_test::read_whole_file(settings_file());
+
+    auto& window = make_window();
+    window.settings().load_settings();
+    window.close();  // before the values have reached the UI thread
+    EXPECT_EQ(velkora_test::read_whole_file(settings_file()), before);
+
+    bool applied = false;
+    window.settings().load_settings([&] { applied = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied; }));
+    window.units().编辑框_楼层->setText("9");
+    window.settings().save_settings();  // once filled, a save writes again
+    EXPECT_EQ(app::from_gbk(app::read_saved_settings(settings_file()).floor), "9");
 }
 
 // The reader hands its values to a window that may be gone by then (caught by the sanitizers).

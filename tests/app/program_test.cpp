@@ -1,5 +1,4 @@
 // The program's start and end: options, the module state, the platform hooks.
-// Before any Qt header, whose "forever" macro would clash with the server's constant.
 #include "tests/support/fake_forum.h"
 #include "tests/support/private_data_home.h"
 #include "tests/support/test_files.h"

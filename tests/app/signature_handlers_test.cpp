@@ -1,6 +1,6 @@
 // The signature units of the shown main window against the local forum service: ticking loads the
 // list and asks about random use, choosing a name selects its id, unticking switches it off.
-// Before any Qt header: Qt's macro `forever` would hide a name of the service's header.
+// Before any Qt header: Qt's macro `until_stopped` would hide a name of the service's header.
 #include "tests/support/fake_forum.h"
 
 #include <QCheckBox>

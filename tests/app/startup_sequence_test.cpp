@@ -1,7 +1,6 @@
 // The start-up sequence against the local forum service: signed out (the login window), signed in
 // from a stored cookie (the greeting and the fade-in), the banner, 登录另外ID, the version gate
 // refusing, and the whole program signing in through its browser.
-// Before any Qt header, whose "forever" macro would clash with the server's constant.
 #include "tests/support/fake_forum.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"

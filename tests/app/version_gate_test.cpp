@@ -1,4 +1,3 @@
-// Before any Qt header, whose "forever" macro would clash with the server's constant.
 #include "tests/support/http_test_server.h"
 
 #include "app/version_gate.h"

@@ -15,11 +15,10 @@ TEST(Hooks, DoNothingUntilInstalledAndCallTheInstalledOnes) {
     platform::pump_events();
     EXPECT_EQ(pumped, 2);
 
-    platform::set_message_box_service(
-        [](std::uintptr_t owner, const std::string& message, const std::string& title, int style) {
-            return static_cast<int>(owner) + static_cast<int>(message.size() + title.size()) +
-                   style;
-        });
+    platform::set_message_box_service([](std::uintptr_t owner, const std::string& message,
+                                         const std::string& title, int style) {
+        return static_cast<int>(owner) + static_cast<int>(message.size() + title.size()) + style;
+    });
     EXPECT_EQ(platform::show_message_box(1, "ab", "c", 4), 1 + 3 + 4);
 
     platform::set_window_lister([] {

@@ -155,11 +155,11 @@ TEST(HttpLayer, ReadsChunkedAndLargeBodiesWhole) {
 TEST(HttpLayer, GivesUpWhenNothingArrivesWithinTheTimeOut) {
     http_test_server server;
     response silent = response::text(200, "never");
-    silent.delay_before_headers = velkora_test::forever;
+    silent.delay_before_headers = velkora_test::until_stopped;
     server.set_response("/silent", silent);
     response stalling = response().with_pattern_body(5000);
     stalling.stall_after = 1000;
-    stalling.stall = velkora_test::forever;
+    stalling.stall = velkora_test::until_stopped;
     server.set_response("/stall", stalling);
     response reset = response().with_pattern_body(5000);
     reset.reset_after = 2000;
@@ -187,7 +187,7 @@ TEST(HttpLayer, GivesUpWhenNothingArrivesWithinTheTimeOut) {
 TEST(HttpLayer, StopsSoonAfterItIsCancelled) {
     http_test_server server;
     response silent = response::text(200, "never");
-    silent.delay_before_headers = velkora_test::forever;
+    silent.delay_before_headers = velkora_test::until_stopped;
     server.set_response("/silent", silent);
     std::atomic<bool> cancelled = false;
     auto options = options_for(server, "/silent");

@@ -132,10 +132,10 @@ TEST(HttpTestServer, ServesOthersWhileOneStallsAndStopEndsTheStall) {
     http_test_server server;
     response stalling = response{}.with_body(std::string(1000, 's'));
     stalling.stall_after = 10;
-    stalling.stall = velkora_test::forever;
+    stalling.stall = velkora_test::until_stopped;
     server.set_response("/stall", stalling);
     response silent = response::text(200, "late");
-    silent.delay_before_headers = velkora_test::forever;
+    silent.delay_before_headers = velkora_test::until_stopped;
     server.set_response("/silent", silent);
     server.set_response("/ok", response::text(200, "ok"));
 

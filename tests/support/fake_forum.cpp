@@ -423,7 +423,7 @@ response fake_forum::state::handle(const recorded_request& req) {
                 break;
         }
     }
-    r.delay_before_headers = how.silent ? forever : how.delay + delay_for_all;
+    r.delay_before_headers = how.silent ? until_stopped : how.delay + delay_for_all;
     return r;
 }
 

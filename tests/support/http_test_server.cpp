@@ -395,10 +395,10 @@ struct http_test_server::state {
     // false when the connection must end (peer gone, reset, or stop()).
     bool send_response(int fd, const response& r, bool head, bool& reset);
 
-    // Sleeps for `d` (`forever`: until stop()); false when stop() came first.
+    // Sleeps for `d` (`until_stopped`: until stop()); false when stop() came first.
     bool wait(std::chrono::milliseconds d) {
         std::unique_lock lock(mu);
-        if (d == forever) {
+        if (d == until_stopped) {
             cv.wait(lock, [&] { return stopping; });
             return false;
         }

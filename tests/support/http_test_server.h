@@ -40,7 +40,8 @@ struct recorded_request {
 // without holding it in memory.
 using body_generator = std::function<void(std::size_t offset, char* out, std::size_t n)>;
 
-inline constexpr std::chrono::milliseconds forever{-1};  // a delay or stall that only stop() ends
+inline constexpr std::chrono::milliseconds until_stopped{
+    -1};  // a delay or stall that only stop() ends
 
 struct response {
     int status = 200;
@@ -61,9 +62,9 @@ struct response {
     bool raw_headers = false;  // send only `header_lines`; a body without a length then ends
                                // with the connection (which is closed after it)
 
-    std::chrono::milliseconds delay_before_headers{0};       // `forever`: no answer until stop()
-    std::size_t stall_after = 0;                             // body bytes sent before the stall
-    std::chrono::milliseconds stall{0};                      // 0: no stall; `forever`: until stop()
+    std::chrono::milliseconds delay_before_headers{0};  // `until_stopped`: no answer until stop()
+    std::size_t stall_after = 0;                        // body bytes sent before the stall
+    std::chrono::milliseconds stall{0};  // 0: no stall; `until_stopped`: until stop()
     std::size_t reset_after = static_cast<std::size_t>(-1);  // RST after this many body bytes
 
     // Helpers that return *this so that a script reads as one expression.

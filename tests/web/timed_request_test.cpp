@@ -87,7 +87,7 @@ TEST_F(TimedRequest, ALimitThatPassesGivesTheMessageAndLeavesTheOutParametersAlo
 
 TEST_F(TimedRequest, AnAbandonedWorkerEndsByItself) {
     response silent = response::text(200, "never");
-    silent.delay_before_headers = velkora_test::forever;
+    silent.delay_before_headers = velkora_test::until_stopped;
     server.set_response("/silent", silent);
     const long before = thread_count();
     std::string url = server.url("/silent");
