@@ -82,7 +82,7 @@ int program_entry(QApplication& application, const program_options& options) {
     init_globals(state, forum::forum_settings{site.forum_host}, std::move(services));
     registered_state = &state;
     {
-        main_window window(state, site, options.settings_directory, &cookies.profile());
+        main_window window(state, site, options.settings_directory, &cookies);
         log = &window.log();
         // Loaded hidden; its creation event runs the start-up sequence before the loop starts.
         if (options.screenshot.empty()) {

@@ -92,10 +92,29 @@ struct browser_cookie_bridge::relay {
 };
 
 browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObject* parent)
-    : QObject(parent),
-      store_(store),
-      profile_(std::make_unique<QWebEngineProfile>()),  // no storage name: off the record
-      relay_(std::make_shared<relay>()) {
+    : QObject(parent), store_(store), relay_(std::make_shared<relay>()) {}
+
+browser_cookie_bridge::~browser_cookie_bridge() {
+    if (!profile_) {
+        return;
+    }
+    {
+        std::lock_guard lock(relay_->mutex);
+        relay_->bridge = nullptr;
+    }
+    store_.remove_listener(listener_id_);
+    profile_->cookieStore()->disconnect(this);
+}
+
+QWebEngineProfile& browser_cookie_bridge::profile() {
+    if (!profile_) {
+        start_browser();
+    }
+    return *profile_;
+}
+
+void browser_cookie_bridge::start_browser() {
+    profile_ = std::make_unique<QWebEngineProfile>();  // no storage name: off the record
     relay_->bridge = this;
     QWebEngineCookieStore* browser_store = profile_->cookieStore();
     connect(browser_store, &QWebEngineCookieStore::cookieAdded, this,
@@ -122,15 +141,6 @@ browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObj
     for (const platform::cookie& c : store_.list()) {
         on_store_changed(c, false);
     }
-}
-
-browser_cookie_bridge::~browser_cookie_bridge() {
-    {
-        std::lock_guard lock(relay_->mutex);
-        relay_->bridge = nullptr;
-    }
-    store_.remove_listener(listener_id_);
-    profile_->cookieStore()->disconnect(this);
 }
 
 void browser_cookie_bridge::on_store_changed(const platform::cookie& c, bool removed) {

@@ -33,17 +33,21 @@ QUrl cookie_origin(const platform::cookie& c);
 class browser_cookie_bridge : public QObject {
     Q_OBJECT
   public:
-    // Create it on the UI thread after the QApplication, before the first browser page, and keep
-    // it until the last page is gone; every cookie of `store` is handed to the browser at once.
+    // Create it on the UI thread after the QApplication and keep it until the last browser page
+    // is gone.
     explicit browser_cookie_bridge(platform::cookie_store& store = platform::shared_cookie_store(),
                                    QObject* parent = nullptr);
     ~browser_cookie_bridge() override;
 
-    // The profile for every browser page of the program.
-    QWebEngineProfile& profile() { return *profile_; }
+    // The profile for every browser page of the program. The browser engine is loaded only here,
+    // on the first call, which hands it every cookie of the store; a run that never shows a page
+    // never pays for the engine.
+    QWebEngineProfile& profile();
 
   private:
     struct relay;
+
+    void start_browser();
 
     void on_store_changed(const platform::cookie& c, bool removed);
     void on_browser_added(const QNetworkCookie& added);

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "app/browser_cookie_bridge.h"
 #include "app/content_editor_window.h"
 #include "app/digit_keys_filter.h"
 #include "app/gbk_text.h"
@@ -21,15 +22,14 @@
 namespace app {
 
 main_window::main_window(module_state& state, site_settings site,
-                         std::filesystem::path settings_directory,
-                         QWebEngineProfile* browser_profile)
+                         std::filesystem::path settings_directory, browser_cookie_bridge* browser)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       state_(state),
       site_(std::move(site)),
       settings_directory_(std::move(settings_directory)),
-      browser_profile_(browser_profile),
+      browser_(browser),
       ui_(std::make_unique<Ui::main_window>()) {
     ui_->setupUi(this);
     setWindowIcon(program_icon());
@@ -115,8 +115,8 @@ void main_window::on_main_window_created(startup_options options) {
         .settings_directory = settings_directory_,
         .open_login_window =
             [this] {
-                if (browser_profile_) {
-                    open_login_window(state_.login_browser_address, site_, *browser_profile_,
+                if (browser_) {
+                    open_login_window(state_.login_browser_address, site_, browser_->profile(),
                                       *this);
                 }
             },
@@ -126,8 +126,8 @@ void main_window::on_main_window_created(startup_options options) {
 }
 
 void main_window::sign_in_another_account() {
-    if (browser_profile_) {
-        login_another_account(state_.login_browser_address, site_, *browser_profile_, *this);
+    if (browser_) {
+        login_another_account(state_.login_browser_address, site_, browser_->profile(), *this);
     }
 }
 

@@ -18,14 +18,13 @@
 #include "app/tray.h"
 #include "app/watcher.h"
 
-class QWebEngineProfile;
-
 namespace Ui {
 class main_window;
 }
 
 namespace app {
 
+class browser_cookie_bridge;
 struct module_state;
 class script_component;
 
@@ -39,10 +38,10 @@ class main_window : public QMainWindow {
     Q_OBJECT
   public:
     // Created hidden and centred on the screen. `settings_directory` as for settings_path.
-    // `browser_profile`: the login windows' browser profile (the cookie bridge's); without one
-    // (window tests) no login window opens.
+    // `browser`: the cookie bridge that gives the login windows their browser profile; without
+    // one (window tests) no login window opens.
     main_window(module_state& state, site_settings site, std::filesystem::path settings_directory,
-                QWebEngineProfile* browser_profile = nullptr);
+                browser_cookie_bridge* browser = nullptr);
     ~main_window() override;
 
     Ui::main_window& units() { return *ui_; }
@@ -77,7 +76,7 @@ class main_window : public QMainWindow {
     module_state& state_;
     site_settings site_;
     std::filesystem::path settings_directory_;
-    QWebEngineProfile* browser_profile_;
+    browser_cookie_bridge* browser_;
     std::unique_ptr<Ui::main_window> ui_;
     std::unique_ptr<status_log> log_;
     std::unique_ptr<content_list> contents_;

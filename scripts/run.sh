@@ -8,9 +8,4 @@ root=${VELKORA_BUILD_ROOT:-build}
 cmake -S . -B "$root/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=OFF >/dev/null
 cmake --build "$root/release" -j "$(nproc)"
 
-program="$root/release/app/velkora"
-if [ ! -x "$program" ]; then
-    echo "Built the libraries; the program itself does not exist yet."
-    exit 0
-fi
-exec "$program" "$@"
+exec "$root/release/app/velkora" "$@"

@@ -13,6 +13,10 @@ jobs=$(nproc)
 
 ./scripts/install-deps.sh
 
+# Every source file is formatted as .clang-format says.
+find platform web forum app tests bench fuzz -name '*.cpp' -o -name '*.h' |
+    xargs clang-format --dry-run --Werror
+
 build() {
     local dir=$1
     shift

@@ -12,7 +12,8 @@ std::string utf8_to_utf16(std::string_view bytes);  // UTF-16LE bytes, no termin
 std::string utf16_to_gbk(std::string_view utf16);
 std::string utf8_text_to_gbk(std::string_view text);
 std::string gbk_to_utf8(std::string_view text);
-std::string codepage_to_utf16(std::string_view text, int code_page = 65001);  // ends with a zero unit
+std::string codepage_to_utf16(std::string_view text,
+                              int code_page = 65001);                      // ends with a zero unit
 std::string utf16_to_codepage(std::string_view utf16, int code_page = 0);  // 0: the ANSI page, 936
 std::string big5_to_gbk_simplified(std::string_view text);
 std::string big5_to_gbk(std::string_view text);

@@ -126,6 +126,8 @@ class CookieBridge : public testing::Test {
 TEST_F(CookieBridge, StoreCookiesReachTheBrowserFromAnyThread) {
     ASSERT_TRUE(store().add(cookie_for_forum("before", "b1")));
     app::browser_cookie_bridge bridge;
+    // The browser starts with the first page that needs it, holding what the store has by then.
+    ASSERT_TRUE(store().add(cookie_for_forum("between", "w1")));
     EXPECT_TRUE(bridge.profile().isOffTheRecord());
     QSignalSpy browser_added(bridge.profile().cookieStore(), &QWebEngineCookieStore::cookieAdded);
 
@@ -134,7 +136,8 @@ TEST_F(CookieBridge, StoreCookiesReachTheBrowserFromAnyThread) {
     worker.join();
 
     const std::string sent = cookies_the_browser_sends(bridge);
-    EXPECT_NE(sent.find("before=b1"), std::string::npos) << "loaded when the bridge started";
+    EXPECT_NE(sent.find("before=b1"), std::string::npos) << "loaded when the browser started";
+    EXPECT_NE(sent.find("between=w1"), std::string::npos) << "loaded when the browser started";
     EXPECT_NE(sent.find("after=a1"), std::string::npos) << "added from a worker thread";
 
     platform::cookie gone = cookie_for_forum("before", "b1");
@@ -146,8 +149,9 @@ TEST_F(CookieBridge, StoreCookiesReachTheBrowserFromAnyThread) {
 
     // The browser's echoes of what it was given go no further.
     velkora_test::run_events_for(300);
-    EXPECT_EQ(store_events_, (std::vector<std::string>{"+before", "+after", "-before"}));
-    EXPECT_EQ(browser_added.count(), 2);
+    EXPECT_EQ(store_events_,
+              (std::vector<std::string>{"+before", "+between", "+after", "-before"}));
+    EXPECT_EQ(browser_added.count(), 3);
 }
 
 TEST_F(CookieBridge, BrowserCookiesReachTheStoreAndItsFile) {

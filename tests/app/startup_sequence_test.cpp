@@ -189,7 +189,7 @@ class StartupSequence : public testing::Test {
     app::main_window& make_window(const std::string& more_site_lines = "") {
         write_settings(folder(), forum, more_site_lines);
         site = app::read_site_settings(app::settings_path(folder()));
-        window = std::make_unique<app::main_window>(state, site, folder(), &bridge->profile());
+        window = std::make_unique<app::main_window>(state, site, folder(), bridge.get());
         return *window;
     }
 
