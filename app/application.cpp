@@ -4,14 +4,12 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <utility>
 
 #include "app/browser_cookie_bridge.h"
 #include "app/main_window.h"
 #include "app/module_state.h"
 #include "app/platform_hooks.h"
 #include "app/settings_file.h"
-#include "app/status_log.h"
 #include "app/tray.h"
 
 namespace app {
@@ -71,19 +69,12 @@ int program_entry(QApplication& application, const program_options& options) {
     // Before the first request, so that the browser and the HTTP clients share one store.
     browser_cookie_bridge cookies;
     const site_settings site = read_site_settings(settings_path(options.settings_directory));
-    status_log* log = nullptr;  // the main window's, while it exists
-    forum::program_services services;
-    services.log = [&log](std::uint32_t colour, std::string_view text, bool time_stamp, int size) {
-        if (log) {
-            log->log_message(colour, text, time_stamp, size);
-        }
-    };
     module_state state;
-    init_globals(state, forum::forum_settings{site.forum_host}, std::move(services));
+    // The main window gives the forum client its status log and script unit.
+    init_globals(state, forum::forum_settings{site.forum_host});
     registered_state = &state;
     {
         main_window window(state, site, options.settings_directory, &cookies);
-        log = &window.log();
         // Loaded hidden; its creation event runs the start-up sequence before the loop starts.
         if (options.screenshot.empty()) {
             window.on_main_window_created();
@@ -93,7 +84,6 @@ int program_entry(QApplication& application, const program_options& options) {
                 {false, [&window, file = options.screenshot] { take_screenshot(window, file); }});
         }
         application.exec();
-        log = nullptr;
         // Login windows closed at the end go before the browser profile does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
