@@ -38,6 +38,10 @@ void prepare_web_engine() {
         add_flag(flags, "--no-sandbox");
     }
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    // A login page needs no GPU: drawn in software, the program never loads the OpenGL stack
+    // (some 50 MB resident from its start). A user's own choice of either setting stands.
+    setenv("QT_QUICK_BACKEND", "software", 0);
+    setenv("QT_XCB_GL_INTEGRATION", "none", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
