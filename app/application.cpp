@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/browser_cookie_bridge.h"
@@ -83,7 +84,13 @@ int program_entry(QApplication& application, const program_options& options) {
             window.on_main_window_created(
                 {false, [&window, file = options.screenshot] { take_screenshot(window, file); }});
         }
-        application.exec();
+        // A window closed while the sequence ran (during the fade-in, say) left nothing to wait
+        // for: the loop would never end.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.begin(), windows.end(),
+                        [](const QWidget* w) { return w->isVisible(); })) {
+            application.exec();
+        }
         // Login windows closed at the end go before the browser profile does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -108,6 +108,8 @@ void main_window::bind_events() {
 }
 
 void main_window::on_main_window_created(startup_options options) {
+    // The window may be shown, and closed, before the sequence reaches the settings load.
+    settings_->expect_load();
     run_startup_sequence({
         .main_window = *this,
         .log = *log_,

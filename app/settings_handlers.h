@@ -34,6 +34,8 @@ class settings_handlers {
     // Writes the units to the file; skipped while a load has not filled them yet, so that a
     // window closed early never writes empty boxes over what the file holds.
     void save_settings();
+    // Says that a load is on its way, so that a save before it has filled the units is skipped.
+    void expect_load() { load_pending_ = true; }
     // Starts the load; `applied` (may be empty) runs on the UI thread once the units are filled.
     void load_settings(std::function<void()> applied = {});
 

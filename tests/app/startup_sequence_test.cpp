@@ -287,6 +287,25 @@ TEST_F(StartupSequence, SignedInGreetsThenFadesInUnderTheAccountNameToOpacity253
     expect_banner(*main.units().超级编辑框_信息输出);
 }
 
+TEST_F(StartupSequence, ClosingTheWindowDuringTheFadeInKeepsTheStoredSettings) {
+    store_sign_in(forum, "tester_one");
+    auto& main = make_window();
+    const auto file = app::settings_path(folder());
+    const std::string before = velkora_test::read_whole_file(file);
+    app::message_boxes::setNextAnswer(app::box::id_ok);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &main, [&] {
+        if (main.isVisible()) {
+            main.close();  // the user closes it while it fades in, before the load filled it
+        }
+    });
+    closer.start(1);
+    main.on_main_window_created();
+    closer.stop();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(velkora_test::read_whole_file(file), before);
+}
+
 TEST_F(StartupSequence, AnotherAccountRefreshesTheCaptionOnceTheLoginWindowHasClosed) {
     store_sign_in(forum, "first");
     auto& main = make_window();
