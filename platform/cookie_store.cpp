@@ -358,7 +358,10 @@ bool cookie_store::add_from_response(std::string_view url, std::string_view name
                 std::from_chars(value.data(), value.data() + value.size(), seconds);
             if (error == std::errc() && end == value.data() + value.size()) {
                 max_age_given = true;
-                c.expires = seconds <= 0 ? 1 : now() + seconds;
+                const std::int64_t start = now();
+                c.expires = seconds <= 0                  ? 1
+                            : seconds > INT64_MAX - start ? INT64_MAX
+                                                          : start + seconds;
             }
         } else if (key == "expires" && !max_age_given) {
             const std::string date(value);

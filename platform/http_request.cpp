@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "platform/cookie_store.h"
 
@@ -69,6 +70,15 @@ bool redirect_status(long status) {
     return status >= 300 && status < 400 && status != 304;
 }
 
+// libcurl does not support two threads working on the shared connection cache at once (an
+// abandoned worker may still run while the UI thread makes its next request), so every call that
+// drives a transfer or hands a connection back runs under this one lock. Listeners and event
+// pumps never run under it.
+std::mutex& transfer_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 struct http_request::impl {
@@ -98,11 +108,14 @@ struct http_request::impl {
     bool uploading = false;
 
     ~impl() {
-        if (added) {
-            curl_multi_remove_handle(multi, easy);
+        {
+            std::lock_guard lock(transfer_mutex());
+            if (added) {
+                curl_multi_remove_handle(multi, easy);
+            }
+            curl_multi_cleanup(multi);
+            curl_easy_cleanup(easy);
         }
-        curl_multi_cleanup(multi);
-        curl_easy_cleanup(easy);
         curl_slist_free_all(header_list);
     }
 
@@ -151,14 +164,12 @@ struct http_request::impl {
         return 0;
     }
 
+    // Under the transfer lock.
     void finish() {
         done = true;
         if (added) {
             curl_multi_remove_handle(multi, easy);
             added = false;
-        }
-        if (set_cookie_seen && options.use_cookie_store) {
-            shared_cookie_store().note_response_cookies();
         }
     }
 
@@ -172,22 +183,28 @@ struct http_request::impl {
         if (done) {
             return false;
         }
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
+        {
+            std::lock_guard lock(transfer_mutex());
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    finish();
+                }
+            }
+            if (!done && ((options.cancelled && options.cancelled()) || stalled())) {
                 finish();
             }
+            if (!done) {
+                curl_multi_poll(multi, nullptr, 0, poll_slice_ms, nullptr);
+                return true;
+            }
         }
-        if (!done && ((options.cancelled && options.cancelled()) || stalled())) {
-            finish();
+        if (set_cookie_seen && options.use_cookie_store) {
+            shared_cookie_store().note_response_cookies();
         }
-        if (done) {
-            return false;
-        }
-        curl_multi_poll(multi, nullptr, 0, poll_slice_ms, nullptr);
-        return true;
+        return false;
     }
 };
 
@@ -300,9 +317,12 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         }
     }
     r.last_activity = clock::now();
-    if (curl_multi_add_handle(r.multi, easy) != CURLM_OK) {
-        r.done = true;
-        return;
+    {
+        std::lock_guard lock(transfer_mutex());
+        if (curl_multi_add_handle(r.multi, easy) != CURLM_OK) {
+            r.done = true;
+            return;
+        }
     }
     r.added = true;
     const auto started = clock::now();

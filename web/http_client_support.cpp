@@ -1,9 +1,18 @@
 #include "web/http_client_support.h"
 
+#include <algorithm>
+
 #include "platform/cookie_store.h"
 #include "web/marker_search.h"
 
 namespace web {
+
+bool fits_a_header_line(std::string_view url) {
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
 namespace {
 
 constexpr std::string_view set_cookie_name = "Set-Cookie: ";

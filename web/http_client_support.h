@@ -25,6 +25,10 @@ inline constexpr std::string_view accept_language_line = "Accept-Language: zh-cn
 inline constexpr std::string_view form_type_line =
     "Content-Type: application/x-www-form-urlencoded\r\n";
 
+// False when `url` holds a byte that cannot stand in a header line (the clients send the address
+// as their Referer line): such a request is not sent.
+bool fits_a_header_line(std::string_view url);
+
 // The bytes of a text up to its first NUL.
 std::string_view text_part(std::string_view bytes);
 

@@ -48,7 +48,8 @@ std::string 网页_访问(std::string& url, int 访问方式, std::string_view p
     options.verb = post ? "POST" : "GET";
     options.target = url_path(url);
     options.while_waiting = [] { platform::pump_events(); };
-    auto request = platform::http_request::open(std::move(options));
+    auto request =
+        fits_a_header_line(url) ? platform::http_request::open(std::move(options)) : nullptr;
     if (!request) {
         return {};
     }

@@ -138,6 +138,14 @@ TEST_F(CookieStore, TakesResponseCookieDataWithItsAttributes) {
     EXPECT_EQ(store.list().size(), 2u);
 }
 
+TEST_F(CookieStore, ALifetimePastTheEndOfTimeLastsForEver) {
+    platform::cookie_store store("");
+    EXPECT_TRUE(store.add_from_response("http://www.forum.example", "endless",
+                                        "7; max-age=9223372036854775807"));
+    ASSERT_EQ(store.list().size(), 1u);
+    EXPECT_EQ(store.list()[0].expires, INT64_MAX);
+}
+
 TEST(SharedCookieStore, TakesResponseCookiesSendsThemBackAndKeepsLastingOnesInTheDataDirectory) {
     http_test_server server;
     server.set_response("/set", response::text(200, "set")

@@ -77,4 +77,15 @@ TEST(HttpClients, ALongWaitForTheAnswerLetsTheEventsGoOn) {
     platform::set_event_pump(nullptr);
 }
 
+TEST(HttpClients, AnAddressThatWouldBreakAHeaderLineIsNotSent) {
+    http_test_server server;
+    server.set_response("/x", response::text(200, "x"));
+    // The port part is not read as a host or a path, but the address goes out as the Referer.
+    std::string url = "http://" + server.host_port() + "\r\nX-Injected: yes/x";
+    EXPECT_EQ(web::http_fetch_text(url), "");
+    EXPECT_EQ(web::网页_访问(url), "");
+    EXPECT_EQ(web::web_access_with_timeout(url), "");
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
 }  // namespace
