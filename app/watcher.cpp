@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "app/content_list.h"
@@ -82,14 +84,18 @@ void watcher::toggle_auto_post() {
         log_.log_message(switch_colour, to_gbk(QStringLiteral("自动发帖关闭\r\n")), true, log_size);
         return;
     }
-    if (forum::read_decimal_number(box_text(boxes_.interval)) - shortest_interval < -tolerance) {
+    // One reading serves the check and the timer, so that "5e3" cannot pass as 5000 and then
+    // start a timer of 5 ms.
+    const double interval = forum::read_decimal_number(box_text(boxes_.interval));
+    if (interval - shortest_interval < -tolerance) {
         message_boxes::inform(QStringLiteral("最少五秒秒啊亲"));
         return;
     }
     boxes_.interference->setChecked(message_boxes::ask(QStringLiteral("回复内容是否添加干扰码？")));
     boxes_.auto_post->setText(running_caption);
     log_.log_message(switch_colour, to_gbk(QStringLiteral("自动发帖开始\r\n")), true, log_size);
-    set_clock_interval(*boxes_.clock, forum::read_whole_number(box_text(boxes_.interval)));
+    set_clock_interval(*boxes_.clock, static_cast<int>(std::min<double>(
+                                          interval, std::numeric_limits<int>::max())));
     set_status_line(QStringLiteral("正在寻找帖子"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -13,6 +14,9 @@ template <typename Hook>
 class hook_slot {
   public:
     void set(Hook hook) {
+        // Installs are rare; the lock keeps the flag and the pointer in step between two of them.
+        static std::mutex installing;
+        std::lock_guard lock(installing);
         const bool installed = static_cast<bool>(hook);
         slot_.store(installed ? std::make_shared<const Hook>(std::move(hook)) : nullptr);
         installed_.store(installed, std::memory_order_release);

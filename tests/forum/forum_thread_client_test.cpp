@@ -256,6 +256,20 @@ TEST_F(ForumThreadClient, AsciiAndEmptyRepliesAreEncodedByteForByte) {
     EXPECT_EQ(lines.size(), 2u);
 }
 
+TEST_F(ForumThreadClient, TextFromThePageStaysInItsOwnField) {
+    forum.set_threads(
+        {{.id = "8002", .reply_count = "8", .title = "t", .tid = "7&content=x{tbs}"}});
+    auto client = make_client();
+    client.open_thread_page(thread_address("8002"));
+    client.post_reply(gbk("中"));
+
+    const std::string form = only_reply_form();
+    EXPECT_EQ(fake_forum::form_value(form, "tid"), "7%26content%3Dx%7Btbs%7D");
+    EXPECT_EQ(fake_forum::form_value(form, "content"), "%E4%B8%AD");
+    EXPECT_EQ(form.find("content=x"), std::string::npos);
+    EXPECT_EQ(fake_forum::form_value(form, "tbs"), "tok3n");
+}
+
 TEST_F(ForumThreadClient, ARefusedReplyLogsRedWithTheErrorNumberThenRemembersTheThread) {
     auto client = make_client();
     client.open_thread_page(thread_address("8001"));
