@@ -11,8 +11,6 @@
 #include "forum/login_state.h"
 #include "ui_login_window.h"
 #include "web/http_fetch_text.h"
-#include "web/marker_search.h"
-#include "web/percent_encoding.h"
 
 namespace app {
 namespace {
@@ -160,8 +158,8 @@ void login_another_account(std::string& login_browser_address, const site_settin
         window.exec();
     }
     const std::string page = web::http_fetch_text(forum::account_centre_address(site.account_host));
-    const std::string name = web::text_between(web::url_decode_utf8(page), "from=pp\">", " ");
-    main_window.setWindowTitle(QStringLiteral("登录账号：") + from_gbk(name));
+    main_window.setWindowTitle(QStringLiteral("登录账号：") +
+                               from_gbk(forum::read_account_name(page)));
 }
 
 }  // namespace app

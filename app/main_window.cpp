@@ -17,6 +17,7 @@
 #include "app/script_component.h"
 #include "app/shell.h"
 #include "app/startup_sequence.h"
+#include "forum/watcher_pass.h"
 #include "ui_main_window.h"
 
 namespace app {
@@ -134,7 +135,8 @@ void main_window::sign_in_another_account() {
 }
 
 void main_window::open_thread_in_browser() {
-    open_in_browser(thread_page_prefix(site_.forum_host) + to_gbk(ui_->编辑框_帖子ID->text()));
+    open_in_browser(
+        forum::thread_page_address(site_.forum_host, to_gbk(ui_->编辑框_帖子ID->text())));
 }
 
 void main_window::open_error_code_page() {

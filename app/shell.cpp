@@ -33,8 +33,4 @@ void set_browser_opener(std::function<void(const QString&)> replacement) {
     opener() = std::move(replacement);
 }
 
-std::string thread_page_prefix(std::string_view forum_host) {
-    return "http://" + std::string(forum_host) + "/p/";
-}
-
 }  // namespace app

@@ -15,7 +15,4 @@ void open_in_browser(std::string_view address);
 // For tests: receives the addresses instead of the browser; an empty opener restores the browser.
 void set_browser_opener(std::function<void(const QString&)> opener);
 
-// The forum address up to and including "/p/": the thread page without its number.
-std::string thread_page_prefix(std::string_view forum_host);
-
 }  // namespace app

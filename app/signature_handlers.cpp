@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/gbk_text.h"
-#include "app/message_boxes.h"
 #include "app/module_state.h"
 #include "forum/signatures.h"
 
@@ -41,8 +40,7 @@ void signature_handlers::load_signature_list() {
         names_->addItem(from_gbk(name));
     }
     names_->setCurrentIndex(-1);  // nothing is chosen until the user chooses
-    forum::set_random_signature_use(state_,
-                                    message_boxes::ask(QStringLiteral("是否随机使用签名？")));
+    forum::ask_random_signature_use(state_);
 }
 
 void signature_handlers::select_signature() {

@@ -16,13 +16,17 @@ std::string account_centre_address(std::string_view account_host) {
 }
 
 login_state read_login_state(std::string_view centre_page) {
-    const std::string decoded = web::url_decode_utf8(centre_page);
     login_state state;
-    state.logged_in = web::find_text(decoded, log_out_text) != std::string::npos;
+    state.logged_in =
+        web::find_text(web::url_decode_utf8(centre_page), log_out_text) != std::string::npos;
     if (state.logged_in) {
-        state.account_name = web::text_between(decoded, "from=pp\">", " ");
+        state.account_name = read_account_name(centre_page);
     }
     return state;
+}
+
+std::string read_account_name(std::string_view centre_page) {
+    return web::text_between(web::url_decode_utf8(centre_page), "from=pp\">", " ");
 }
 
 login_state check_login_state(std::string_view account_host) {

@@ -20,6 +20,9 @@ std::string account_centre_address(std::string_view account_host);
 // holds "退出"; the name stands between from=pp"> and the next blank.
 login_state read_login_state(std::string_view centre_page);
 
+// The account name that an account centre page shows, whether or not it offers a log-out.
+std::string read_account_name(std::string_view centre_page);
+
 // Fetches the account centre with the simple client and reads it; an unreachable page reads as
 // not signed in.
 login_state check_login_state(std::string_view account_host);
