@@ -1,11 +1,14 @@
 #include "web/http_client_support.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/cookie_store.h"
 #include "web/marker_search.h"
 
 namespace web {
+
+namespace {
 
 bool fits_a_header_line(std::string_view url) {
     return std::none_of(url.begin(), url.end(), [](char c) {
@@ -13,7 +16,6 @@ bool fits_a_header_line(std::string_view url) {
         return byte < 0x20 || byte == 0x7F;
     });
 }
-namespace {
 
 constexpr std::string_view set_cookie_name = "Set-Cookie: ";
 
@@ -33,6 +35,14 @@ std::size_t character_length(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
+
+std::unique_ptr<platform::http_request> open_request(std::string_view url,
+                                                     platform::http_request_options options) {
+    if (!fits_a_header_line(url)) {
+        return nullptr;
+    }
+    return platform::http_request::open(std::move(options));
+}
 
 std::string_view text_part(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));

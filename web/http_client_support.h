@@ -4,6 +4,7 @@
 // that a response's "Set-Cookie: " lines carry.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,10 @@ inline constexpr std::string_view accept_language_line = "Accept-Language: zh-cn
 inline constexpr std::string_view form_type_line =
     "Content-Type: application/x-www-form-urlencoded\r\n";
 
-// False when `url` holds a byte that cannot stand in a header line (the clients send the address
-// as their Referer line): such a request is not sent.
-bool fits_a_header_line(std::string_view url);
+// Opens the request for `url`; nothing when `url` holds a byte that cannot stand in a header line
+// (the clients send the address as their Referer line too), or when the layer refuses it.
+std::unique_ptr<platform::http_request> open_request(std::string_view url,
+                                                     platform::http_request_options options);
 
 // The bytes of a text up to its first NUL.
 std::string_view text_part(std::string_view bytes);

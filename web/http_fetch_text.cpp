@@ -44,8 +44,7 @@ std::string http_fetch_text(std::string_view url, std::string_view method,
     options.target = url_path_http(url);
     options.timeouts = {fixed_timeout, fixed_timeout, fixed_timeout};
     options.while_waiting = [] { platform::pump_events(); };
-    auto request =
-        fits_a_header_line(url) ? platform::http_request::open(std::move(options)) : nullptr;
+    auto request = open_request(url, std::move(options));
     if (!request) {
         return {};
     }

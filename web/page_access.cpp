@@ -48,8 +48,7 @@ std::string 网页_访问(std::string& url, int 访问方式, std::string_view p
     options.verb = post ? "POST" : "GET";
     options.target = url_path(url);
     options.while_waiting = [] { platform::pump_events(); };
-    auto request =
-        fits_a_header_line(url) ? platform::http_request::open(std::move(options)) : nullptr;
+    auto request = open_request(url, std::move(options));
     if (!request) {
         return {};
     }

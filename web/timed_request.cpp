@@ -110,8 +110,7 @@ void web_access_worker(int file_number) {
     options.follow_redirects = text_part(record.slots[6]) == gbk_true();
     // The call closes the file when it gives up; the request then stops.
     options.cancelled = [file_number] { return !platform::memory_file_is_open(file_number); };
-    auto request =
-        fits_a_header_line(url) ? platform::http_request::open(std::move(options)) : nullptr;
+    auto request = open_request(url, std::move(options));
     if (!request) {
         write_back_failure(file_number, record);
         return;
