@@ -25,9 +25,10 @@ build() {
 }
 
 run_tests() {
-    # The GUI tests need a display; one virtual display serves every test of the run.
+    # The GUI tests need a display; one virtual display serves every test of the run. A test that
+    # hangs is run again: the browser engine has, rarely, hung while tearing down under ASan.
     (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j "$jobs" --timeout 600)
+        ctest --output-on-failure -j "$jobs" --timeout 180 --repeat after-timeout:3)
 }
 
 build "$root/check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_BENCH=ON

@@ -220,6 +220,10 @@ TEST_F(LoginWindow, HasItsUnits) {
     EXPECT_TRUE(window.browser().geometry().contains(window.rect()));
     EXPECT_EQ(window.findChild<QTimer*>(QStringLiteral("时钟1")), &window.clock());
     EXPECT_FALSE(window.clock().isActive());
+    // The engine is let finish its first page before the window goes: tearing a page down in
+    // the middle of its first navigation has hung the engine under the sanitizers.
+    EXPECT_TRUE(velkora_test::wait_in_event_loop([&] { return !browser_address.empty(); },
+                                                 browser_wait_ms));
 }
 
 TEST_F(LoginWindow, SigningInAtStartClosesTheWindowAndShowsTheMainWindow) {
