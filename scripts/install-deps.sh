@@ -9,6 +9,7 @@ packages=(
   libgl-dev libxkbcommon-dev libx11-dev
   libcurl4-openssl-dev ca-certificates
   libicu-dev
+  nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   fonts-noto-cjk

@@ -292,7 +292,7 @@ TEST_F(ForumThreadClient, ARefusedReplyLogsRedWithTheErrorNumberThenRemembersThe
 TEST_F(ForumThreadClient, AnAnswerWithoutACodeOrWithoutAnAnswerGivesAnEmptyErrorCode) {
     auto client = make_client();
     client.open_thread_page(thread_address("8001"));
-    forum.set_reply_answer(R"({"err":1,"no":7})");  // no comma after the number
+    forum.set_reply_answer(R"({"err":1,"no":7)");  // cut off: no JSON, no comma after the number
     client.post_reply("x");
     forum.set_reply_answer(R"({"No":0,"error":"letter case counts"})");
     client.post_reply("x");
@@ -308,6 +308,47 @@ TEST_F(ForumThreadClient, AnAnswerWithoutACodeOrWithoutAnAnswerGivesAnEmptyError
     EXPECT_EQ(lines[1].text, gbk("回复失败。错误代码0\r\n帖子号：8001标题：八楼的帖子\r\n"));
     EXPECT_EQ(lines[2].text, failed);
     EXPECT_EQ(replies.last_thread_number, "8001");
+}
+
+TEST_F(ForumThreadClient, OnlyATopLevelNoOfZeroIsASuccess) {
+    struct answer {
+        std::string text;
+        std::string error_number;  // "" and success when `success`
+        bool success = false;
+    };
+    const answer answers[] = {
+        {R"({"no":12,"err_code":12,"data":{"err_no":0}})", "12"},
+        {R"({"no": 0, "err_code": 0, "data": {}})", "", true},
+        {"{\r\n\t\"no\" :\t0\n}", "", true},
+        {R"({"err":1,"no":7})", "7"},  // the value, also without a comma after it
+        {R"({"no":-3,"error":"busy"})", "-3"},
+        {R"({"err_code":12,"data":{"no":0}})", ""},  // "no" nested only
+        {R"({"no":"0","error":"a text is not the number"})", "0"},
+        {R"({"no":null})", "null"},
+        {R"([{"no":0}])", ""},
+        // No JSON: the text from no": to the next comma.
+        {R"(<html>"no":0, is no JSON</html>)", "0"},
+        {R"({"no":12,"error":"cut off)", "12"},
+        {"", ""},
+    };
+    auto client = make_client();
+    client.open_thread_page(thread_address("8001"));
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.text);
+        lines.clear();
+        forum.set_reply_answer(a.text);
+        client.post_reply("x");
+
+        ASSERT_EQ(lines.size(), 1u);
+        if (a.success) {
+            EXPECT_EQ(lines[0].colour, 0x00FF00u);
+            EXPECT_EQ(lines[0].text, gbk("回复成功。\r\n帖子号：8001  标题：八楼的帖子\r\n"));
+        } else {
+            EXPECT_EQ(lines[0].colour, 0x0000FFu);
+            EXPECT_EQ(lines[0].text, gbk("回复失败。错误代码" + a.error_number +
+                                         "\r\n帖子号：8001标题：八楼的帖子\r\n"));
+        }
+    }
 }
 
 TEST_F(ForumThreadClient, RandomSignaturesAreDrawnAnewForEveryReply) {
