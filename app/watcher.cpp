@@ -17,10 +17,9 @@
 #include "app/message_boxes.h"
 #include "app/module_state.h"
 #include "app/status_log.h"
-#include "forum/forum_thread_client.h"
+#include "forum/forum_state.h"
 #include "forum/number_reading.h"
 #include "forum/watcher_pass.h"
-#include "web/page_access.h"
 
 namespace app {
 namespace {
@@ -119,25 +118,25 @@ void watcher::run_pass(bool manual) {
         }
         log_.log_message(forum::log_green, to_gbk(QStringLiteral("测试抢")), true, log_size);
     }
-    forum::forum_thread_client& client = *state_.forum_client;
-    state_.bar_page_text = web::fetch_page_text(
-        forum::bar_page_address(client.settings().forum_host, box_text(boxes_.bar_name)));
-    // The floor is read anew after the fetch, as the user may have changed it meanwhile.
-    const double floor = forum::read_decimal_number(box_text(boxes_.floor));
-    const std::string thread_id = forum::find_thread_id(state_.bar_page_text, floor);
+    const forum::pass_reads reads{
+        .floor = [this] { return forum::read_decimal_number(box_text(boxes_.floor)); },
+        .reply_text =
+            [this, manual] {
+                if (manual) {
+                    forum::seed_random_from_clock();
+                }
+                return boxes_.random_order->isChecked() ? contents_.pick_random_content()
+                                                        : contents_.pick_next_content();
+            },
+    };
+    const std::string thread_id = forum::run_watcher_pass(
+        *state_.forum_client, box_text(boxes_.bar_name), state_.bar_page_text, reads);
     if (manual) {
         state_.manual_thread_id = thread_id;
     }
     if (thread_id.empty()) {
         set_status_line(QStringLiteral("没有要回复的楼层"));
-        return;
     }
-    if (manual) {
-        forum::seed_random_from_clock();
-    }
-    const std::string content = boxes_.random_order->isChecked() ? contents_.pick_random_content()
-                                                                 : contents_.pick_next_content();
-    forum::reply_in_thread(client, thread_id, content);
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
-// One watcher pass (bar page, thread page, token, reply) against the local forum service, which
-// waits a fixed delay before every answer; the bar page is 300 KB and the reply text 2 KB.
+// One watcher pass, the one the window runs (bar page, thread page, token, reply), against the
+// local forum service, which waits a fixed delay before every answer; the bar page is 300 KB and
+// the reply text 2 KB.
 // Counters: "own_ms" is the pass's time less the service's delays (4 answers per pass), so what
 // the program itself spends; "connections_per_pass" the connections the timed passes opened,
 // after a first pass has opened one.
@@ -56,10 +57,14 @@ void watcher_pass(benchmark::State& state) {
     const std::string bar = web::utf8_text_to_gbk("编程");
     const std::string content = reply_text(reply_bytes);
 
+    // The floor and the reply text are what the window's boxes and list would give.
+    const forum::pass_reads reads{.floor = [] { return 10.0; },
+                                  .reply_text = [&] { return content; }};
+    std::string bar_page_text;
     const auto pass = [&] {
-        const forum::bar_search found = forum::search_bar(forum.host(), bar, 10);
-        forum::reply_in_thread(client, found.thread_id, content);
-        return found.thread_id == "8001" && found.bar_page_text.size() >= bar_page_bytes &&
+        last_colour = 0;
+        const std::string thread_id = forum::run_watcher_pass(client, bar, bar_page_text, reads);
+        return thread_id == "8001" && bar_page_text.size() >= bar_page_bytes &&
                last_colour == forum::log_green;
     };
     if (!pass()) {  // opens the first connection

@@ -1,5 +1,6 @@
 #include "forum/watcher_pass.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "forum/forum_state.h"
@@ -33,20 +34,25 @@ std::string reply_count_marker(double floor) {
 
 std::string find_thread_id(std::string_view bar_page, double floor) {
     const std::string piece = web::text_between(bar_page, reply_count_marker(floor), "target");
-    return web::text_between(piece, "/p/", "\"");
+    std::string id = web::text_between(piece, "/p/", "\"");
+    const bool digits_only =
+        std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits_only ? id : std::string();
 }
 
-bar_search search_bar(std::string_view forum_host, std::string_view bar_name, double floor) {
-    bar_search search;
-    search.bar_page_text = web::fetch_page_text(bar_page_address(forum_host, bar_name));
-    search.thread_id = find_thread_id(search.bar_page_text, floor);
-    return search;
-}
-
-void reply_in_thread(forum_thread_client& client, std::string_view thread_id,
-                     const std::string& content) {
-    client.open_thread_page(thread_page_address(client.settings().forum_host, thread_id));
+std::string run_watcher_pass(forum_thread_client& client, std::string_view bar_name,
+                             std::string& bar_page_text, const pass_reads& reads) {
+    const std::string& host = client.settings().forum_host;
+    bar_page_text = web::fetch_page_text(bar_page_address(host, bar_name));
+    // Read after the fetch: the user may have changed the floor meanwhile.
+    const std::string thread_id = find_thread_id(bar_page_text, reads.floor());
+    if (thread_id.empty()) {
+        return {};
+    }
+    const std::string content = reads.reply_text();
+    client.open_thread_page(thread_page_address(host, thread_id));
     client.post_reply(content, {});
+    return thread_id;
 }
 
 }  // namespace forum

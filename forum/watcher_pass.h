@@ -2,6 +2,7 @@
 // The forum side of one watcher pass: the bar page, the search for the thread whose next reply
 // lands on the wanted floor, and the cut of its id. Texts are GBK.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,20 +22,21 @@ std::string reply_count_marker(double floor);
 
 // The id of the first thread of `bar_page` whose reply count is `floor` - 2: the text between
 // "/p/" and the next double quote in the piece from the reply-count marker to the next "target".
-// "" when there is none.
+// "" when there is none, and also when that text is not one or more ASCII digits: the page is
+// written by other users, so its text must not choose what the program requests.
 std::string find_thread_id(std::string_view bar_page, double floor);
 
-struct bar_search {
-    std::string bar_page_text;  // the page as fetched ("" when the fetch failed)
-    std::string thread_id;      // "" when no thread has the wanted reply count
+// What a pass reads from the program while it runs.
+struct pass_reads {
+    std::function<double()> floor;            // read once the bar page has come
+    std::function<std::string()> reply_text;  // picked once a thread has been found
 };
 
-// Fetches the bar page of `bar_name` and finds the thread for `floor` in it.
-bar_search search_bar(std::string_view forum_host, std::string_view bar_name, double floor);
-
-// Opens the thread `thread_id` into `client` and posts `content` there (with an empty vcode); the
-// outcome goes to the client's status log.
-void reply_in_thread(forum_thread_client& client, std::string_view thread_id,
-                     const std::string& content);
+// One watcher pass: fetches the bar page of `bar_name` into `bar_page_text`, finds the thread for
+// the floor and, when there is one, opens it in `client` and posts the reply text there (with an
+// empty vcode; the outcome goes to the client's status log). Returns the thread id; "" when no
+// thread was found, and then nothing more was requested.
+std::string run_watcher_pass(forum_thread_client& client, std::string_view bar_name,
+                             std::string& bar_page_text, const pass_reads& reads);
 
 }  // namespace forum

@@ -423,9 +423,10 @@ TEST_F(ForumThreadClient, OnePassFindsTheThreadAndRepliesThere) {
     });
     auto client = make_client();
 
-    const auto found = forum::search_bar(forum.host(), gbk("编程"), 10);
-    ASSERT_EQ(found.thread_id, "7003");
-    forum::reply_in_thread(client, found.thread_id, gbk("中"));
+    std::string bar_page;
+    const forum::pass_reads reads{.floor = [] { return 10.0; },
+                                  .reply_text = [] { return gbk("中"); }};
+    ASSERT_EQ(forum::run_watcher_pass(client, gbk("编程"), bar_page, reads), "7003");
 
     const std::string form = only_reply_form();
     EXPECT_EQ(fake_forum::form_value(form, "tid"), "7003");

@@ -1,9 +1,11 @@
 #include "forum/watcher_pass.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "forum/forum_thread_client.h"
 #include "forum/pass_guard.h"
 #include "tests/support/fake_forum.h"
 #include "tests/support/private_data_home.h"
@@ -75,39 +77,106 @@ TEST(ThreadSearch, AMissingPieceGivesNoThread) {
 
 TEST(ThreadSearch, TheIdEndsAtTheFirstQuoteAndTheSearchStaysBeforeTarget) {
     const std::string marker = forum::reply_count_marker(10);
-    EXPECT_EQ(forum::find_thread_id(marker + "<a href=\"/p/12345?pn=2\" target", 10), "12345?pn=2");
+    EXPECT_EQ(forum::find_thread_id(marker + "<a href=\"/p/12345\" target", 10), "12345");
     // A "/p/" link after the first "target" belongs to another thread.
     EXPECT_EQ(forum::find_thread_id(marker + "<b target></b><a href=\"/p/9\" target", 10), "");
 }
 
-TEST(BarSearch, FetchesTheBarPageByItsGbkNameAndFindsTheThread) {
-    velkora_test::fake_forum forum;
-    forum.load_sample();
-
-    const auto found = forum::search_bar(forum.host(), gbk("编程"), 10);
-
-    EXPECT_EQ(found.thread_id, "7003");
-    EXPECT_NE(found.bar_page_text.find(gbk("第十楼在这里")), std::string::npos);
-    const auto request = forum.server().last_request();
-    EXPECT_EQ(request.path(), "/f");
-    EXPECT_EQ(request.query(), "kw=%B1%E0%B3%CC");
-    EXPECT_EQ(forum::search_bar(forum.host(), gbk("编程"), 2).thread_id, "7004");
+TEST(ThreadSearch, AnIdThatIsNotAllAsciiDigitsGivesNoThread) {
+    const std::string marker = forum::reply_count_marker(10);
+    const std::string ids[] = {
+        "12345?pn=2",       "3001?kw=x&evil=1", "../../center", "7 001", "-7", "+7", "0x1F",
+        gbk("三千"),         // raw GBK bytes
+        "\xA3\xB1\xA3\xB2",  // full-width digits in GBK
+    };
+    for (const auto& id : ids) {
+        EXPECT_EQ(forum::find_thread_id(marker + "<a href=\"/p/" + id + "\" target", 10), "") << id;
+    }
+    // The first thread with the count decides: a later one is not taken instead.
+    EXPECT_EQ(forum::find_thread_id(thread_entry("8", "x1") + thread_entry("8", "555"), 10), "");
+    EXPECT_EQ(forum::find_thread_id(thread_entry("8", "0042"), 10), "0042");
 }
 
-TEST(BarSearch, AnUnreachableOrWrongBarPageFindsNothing) {
+// A watcher pass against the local forum service, with the client and state the program holds.
+class WatcherPass : public ::testing::Test {
+  protected:
+    WatcherPass() { forum.load_sample(); }
+
+    // Runs a pass for bar 编程 and `floor`; the reply text is "中".
+    std::string run_pass(double floor, std::string host = {}) {
+        forum::forum_thread_client client({host.empty() ? forum.host() : host, 60}, thread,
+                                          signatures, replies);
+        const forum::pass_reads reads{.floor = [floor] { return floor; },
+                                      .reply_text =
+                                          [this] {
+                                              ++reply_texts_picked;
+                                              return gbk("中");
+                                          }};
+        return forum::run_watcher_pass(client, gbk("编程"), bar_page_text, reads);
+    }
+
+    std::vector<std::string> requested_targets() {
+        std::vector<std::string> targets;
+        for (const auto& request : forum.server().requests()) {
+            targets.push_back(request.target);
+        }
+        return targets;
+    }
+
     velkora_test::fake_forum forum;
-    forum.load_sample();
+    forum::thread_globals thread;
+    forum::signature_state signatures;
+    forum::reply_globals replies;
+    std::string bar_page_text;
+    int reply_texts_picked = 0;
+};
+
+TEST_F(WatcherPass, FetchesTheBarPageByItsGbkNameFindsTheThreadAndRepliesThere) {
+    EXPECT_EQ(run_pass(10), "7003");
+
+    EXPECT_NE(bar_page_text.find(gbk("第十楼在这里")), std::string::npos);
+    EXPECT_EQ(requested_targets(),
+              (std::vector<std::string>{"/f?kw=%B1%E0%B3%CC", "/p/7003", "/dc/common/tbs",
+                                        "/f/commit/post/add"}));
+    ASSERT_EQ(forum.replies().size(), 1u);
+    EXPECT_EQ(velkora_test::fake_forum::form_value(forum.replies()[0].body, "content"),
+              "%E4%B8%AD");
+    EXPECT_EQ(replies.last_thread_number, "7003");
+    EXPECT_EQ(reply_texts_picked, 1);
+    EXPECT_EQ(run_pass(2), "7004");
+}
+
+TEST_F(WatcherPass, AnUnreachableOrWrongBarPageFindsNothingAndPostsNothing) {
     forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.wrong = true});
-    EXPECT_EQ(forum::search_bar(forum.host(), gbk("编程"), 10).thread_id, "");
+    EXPECT_EQ(run_pass(10), "");
+    EXPECT_EQ(requested_targets().size(), 1u);
 
     std::string closed_host;
     {
         velkora_test::fake_forum gone;
         closed_host = gone.host();
     }
-    const auto found = forum::search_bar(closed_host, gbk("编程"), 10);
-    EXPECT_EQ(found.bar_page_text, "");
-    EXPECT_EQ(found.thread_id, "");
+    bar_page_text = "the page before";
+    EXPECT_EQ(run_pass(10, closed_host), "");
+    EXPECT_EQ(bar_page_text, "");
+    EXPECT_TRUE(forum.replies().empty());
+    EXPECT_EQ(reply_texts_picked, 0);
+}
+
+TEST_F(WatcherPass, PageTextThatIsNoThreadIdRequestsNothingMore) {
+    const std::string ids[] = {"3001?kw=x&evil=1", "../../center", gbk("三千")};
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        forum.set_threads({{.id = id, .reply_count = "8"}, {.id = "8001", .reply_count = "8"}});
+        forum.server().clear_requests();
+
+        EXPECT_EQ(run_pass(10), "");
+
+        EXPECT_EQ(requested_targets(), std::vector<std::string>{"/f?kw=%B1%E0%B3%CC"});
+        EXPECT_TRUE(forum.replies().empty());
+        EXPECT_EQ(reply_texts_picked, 0);
+        EXPECT_EQ(replies.last_thread_number, "");
+    }
 }
 
 TEST(PassGuard, ASecondPassDuringARunningOneIsRefused) {
