@@ -21,7 +21,11 @@ signature_handlers::signature_handlers(QCheckBox* use, QComboBox* names, module_
 
 void signature_handlers::toggle_signature_use() {
     if (use_->isChecked()) {
+        // The request lets events through; the box takes no click until the load has ended, so
+        // that no untick can come between the load and what it shows.
+        use_->setEnabled(false);
         load_signature_list();
+        use_->setEnabled(true);
         names_->setEnabled(true);
         use_->setText(QStringLiteral("关闭签名"));
         return;

@@ -18,7 +18,8 @@ class signature_handlers {
     signature_handlers(QCheckBox* use, QComboBox* names, module_state& state,
                        std::string forum_host, std::string sign_list_key);
 
-    // The check box was clicked: acts on its state after the click.
+    // The check box was clicked: acts on its state after the click. While a tick loads the list
+    // the box is disabled, so a click meanwhile is ignored.
     void toggle_signature_use();
     // A name of the combo box was chosen.
     void select_signature();

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ using velkora_test::fake_forum;
 using velkora_test::forum_endpoint;
 using velkora_test::forum_signature;
 using Signatures = velkora_test::forum_fixture;
+using namespace std::chrono_literals;
 
 const std::vector<forum_signature> seven = {
     {"3101", "默认签名"}, {"3102", "第二个"}, {"3103", "Velkora 3"}, {"3104", "四"},
@@ -135,6 +138,45 @@ TEST_F(Signatures, RandomUseDrawsOneOfTheIdsForEveryReply) {
     EXPECT_GT(sent.size(), 1u);
     for (const auto& id : sent) {
         EXPECT_TRUE(id == "3101" || id == "3102" || id == "3103") << id;
+    }
+}
+
+TEST_F(Signatures, ClicksWhileASlowListLoadsAreIgnored) {
+    forum.set_signatures({{"3101", "一"}, {"3102", "二"}});
+    forum.set_threads({{.id = "8001", .reply_count = "8"}});
+    forum.set_behaviour(forum_endpoint::sign_list, {.delay = 600ms});
+    auto& window = open_window();
+    auto& units = window.units();
+    const auto sent_sign_id = [&] {
+        QTest::mouseClick(units.手动发布, Qt::LeftButton);
+        return fake_forum::form_value(forum.replies().back().body, "sign_id").value_or("?");
+    };
+
+    for (const int clicks : {1, 2}) {
+        SCOPED_TRACE(clicks);
+        forum.server().clear_requests();
+        app::message_boxes::takeRequests();
+        for (int i = 1; i <= clicks; ++i) {
+            QTimer::singleShot(150 * i, &window, [&] { click_use(window, app::box::id_yes); });
+        }
+        click_use(window, app::box::id_yes);  // random use: every reply sends a signature
+
+        EXPECT_EQ(requested_targets().size(), 1u);
+        EXPECT_EQ(app::message_boxes::takeRequests().size(), 1u);
+        EXPECT_TRUE(units.选择框_是否使用签名->isChecked());
+        EXPECT_TRUE(units.选择框_是否使用签名->isEnabled());
+        EXPECT_EQ(units.选择框_是否使用签名->text(), "关闭签名");
+        EXPECT_TRUE(units.组合框_贴吧签名->isEnabled());
+        EXPECT_EQ(names_of(units.组合框_贴吧签名), (QStringList{"一", "二"}));
+        const std::string sent = sent_sign_id();
+        EXPECT_TRUE(sent == "3101" || sent == "3102") << sent;
+
+        click_use(window);  // an untick after the load switches everything off
+        EXPECT_FALSE(units.选择框_是否使用签名->isChecked());
+        EXPECT_EQ(units.选择框_是否使用签名->text(), "使用签名");
+        EXPECT_FALSE(units.组合框_贴吧签名->isEnabled());
+        EXPECT_EQ(units.组合框_贴吧签名->count(), 0);
+        EXPECT_EQ(sent_sign_id(), "");
     }
 }
 
