@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 #include "app/settings_file.h"
@@ -138,15 +140,20 @@ void ensure_skin_dll(const std::filesystem::path& program_directory) {
     if (!path.has_parent_path()) {
         return;  // the program's directory is unknown
     }
-    // An exclusive create fails on anything of that name, a dangling link included, so nothing
-    // that is there is ever overwritten or written through.
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Anything of that name, a dangling link included, is left alone and never written through.
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() !=
+        std::filesystem::file_type::not_found) {
         return;
     }
+    // Written under a temporary name in the same folder and renamed once complete, so that a write
+    // that fails or is cut short leaves nothing of that name and a later start tries again.
+    // Unbuffered, so that a failed write is seen here and never committed.
+    QSaveFile file(QString::fromStdString(path.string()));
     const QByteArray bytes = skin_set_bytes();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.remove();  // a later start tries again rather than keeping a cut-off copy
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size()) {
+        file.commit();
     }
 }
 

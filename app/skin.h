@@ -42,8 +42,8 @@ QByteArray skin_set_bytes();
 // holds peiz.ini, as settings_path), so tests and --settings-dir can point it elsewhere.
 std::filesystem::path skin_file_path(const std::filesystem::path& program_directory = {});
 
-// Writes the skin file when nothing of that name (file, directory or link) is there. Failures are
-// not reported: the skins still apply from the built-in copy.
+// Writes the skin file when nothing of that name (file, directory or link) is there, complete or
+// not at all. Failures are not reported: the skins still apply from the built-in copy.
 void ensure_skin_dll(const std::filesystem::path& program_directory = {});
 
 // ensure_skin_dll, then gives the whole application skin `skin_number`; a number outside 1 to 33

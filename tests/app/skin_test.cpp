@@ -8,7 +8,12 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -72,6 +77,42 @@ TEST_F(Skin, AnythingOfTheSkinFilesNameIsLeftAloneAndTheSkinStillApplies) {
     fs::create_symlink(directory() / "elsewhere", skin_file());
     app::ensure_skin_dll(directory());
     EXPECT_FALSE(fs::exists(directory() / "elsewhere"));
+}
+
+// A start on a full disk, in a child process whose files cannot grow: the write fails, or with
+// `cut_short` the process ends at that write, as a program killed mid-write. Its wait status.
+int start_on_a_full_disk(const fs::path& directory, bool cut_short) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        setrlimit(RLIMIT_FSIZE, &none);
+        std::signal(SIGXFSZ, cut_short ? SIG_DFL : SIG_IGN);
+        app::ensure_skin_dll(directory);
+        _exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(Skin, AWriteThatFailsLeavesNothingAndTheNextStartWritesTheFile) {
+    const QByteArray bytes = app::skin_set_bytes();  // read before the child starts
+    for (const bool cut_short : {false, true}) {
+        SCOPED_TRACE(cut_short ? "cut short" : "failed");
+        fs::remove_all(skin_file());
+        const int status = start_on_a_full_disk(directory(), cut_short);
+        if (cut_short) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(fs::is_empty(directory()));  // no temporary file either
+        }
+        EXPECT_EQ(fs::symlink_status(skin_file()).type(), fs::file_type::not_found);
+
+        app::ensure_skin_dll(directory());
+        EXPECT_EQ(velkora_test::read_whole_file(skin_file()), bytes.toStdString());
+    }
 }
 
 TEST_F(Skin, AFailedWriteIsNotFatal) {
