@@ -42,7 +42,7 @@ std::string find_thread_id(std::string_view bar_page, double floor) {
 
 std::string run_watcher_pass(forum_thread_client& client, std::string_view bar_name,
                              std::string& bar_page_text, const pass_reads& reads) {
-    const std::string& host = client.settings().forum_host;
+    const std::string host = client.settings().forum_host;
     bar_page_text = web::fetch_page_text(bar_page_address(host, bar_name));
     // Read after the fetch: the user may have changed the floor meanwhile.
     const std::string thread_id = find_thread_id(bar_page_text, reads.floor());

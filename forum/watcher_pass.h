@@ -1,6 +1,7 @@
 #pragma once
-// The forum side of one watcher pass: the bar page, the search for the thread whose next reply
-// lands on the wanted floor, and the cut of its id. Texts are GBK.
+// One watcher pass, as the window's timer and manual button run it: the bar page, the search for
+// the thread whose next reply lands on the wanted floor, the cut of its id, and the reply there.
+// Texts are GBK.
 
 #include <functional>
 #include <string>
