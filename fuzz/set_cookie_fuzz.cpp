@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/cookie_store.h"
 
 namespace {
@@ -55,12 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const auto held = store.list();
+    const std::int64_t until = velkora_fuzz::in_a_minute();
+    const auto held = velkora_fuzz::holding_at(store.list(), until);
     for (const platform::cookie& c : held) {
         velkora_fuzz::check(covers(c.domain, from.host));
         velkora_fuzz::check(from.https || !c.secure);
         velkora_fuzz::check(store.add(c));
     }
-    velkora_fuzz::check(store.list() == held);
+    velkora_fuzz::check(velkora_fuzz::holding_at(store.list(), until) == held);
     return 0;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/settings_file.h"
-#include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_support.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -50,7 +50,7 @@ for fuzzer in "$root"/fuzz/fuzz/*_fuzz; do
     mkdir -p "${corpus[0]}"
     [ -d "fuzz/seeds/$name" ] && corpus+=("fuzz/seeds/$name")
     "$fuzzer" "${corpus[@]}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 2>"$root/fuzz/$name.log" || {
+        -artifact_prefix="$root/fuzz/" -print_final_stats=0 2>"$root/fuzz/$name.log" || {
         tail -n 60 "$root/fuzz/$name.log"
         exit 1
     }

@@ -1,10 +1,15 @@
 #pragma once
-// Files for the fuzzers that read what they are given from a file.
+// What the fuzzers share: a directory for the files they read, their checks, and the cookies that
+// a check can rely on.
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "platform/cookie_store.h"
 #include "tests/support/test_files.h"
 
 namespace velkora_fuzz {
@@ -27,6 +32,21 @@ inline void check(bool holds) {
     if (!holds) {
         std::abort();
     }
+}
+
+// The cookies that still hold at `until`: a check that looks at a store twice relies only on them,
+// as the others may expire in between.
+inline std::vector<platform::cookie> holding_at(std::vector<platform::cookie> cookies,
+                                                std::int64_t until) {
+    std::erase_if(cookies, [until](const platform::cookie& c) {
+        return c.expires != 0 && c.expires <= until;
+    });
+    return cookies;
+}
+
+// A minute from now: far enough for one run of a fuzzer's checks.
+inline std::int64_t in_a_minute() {
+    return static_cast<std::int64_t>(std::time(nullptr)) + 60;
 }
 
 }  // namespace velkora_fuzz
