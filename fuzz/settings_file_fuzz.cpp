@@ -3,6 +3,7 @@
 // as it was. Odd first byte: the rest, cut at zero bytes, is a file followed by the values to save
 // (bar, interval, floor, then the reply items); they read back the same.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
