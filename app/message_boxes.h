@@ -9,28 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/hooks.h"
+
 namespace app {
 
-namespace box {
-inline constexpr int ok = 0x0;
-inline constexpr int ok_cancel = 0x1;
-inline constexpr int abort_retry_ignore = 0x2;
-inline constexpr int yes_no_cancel = 0x3;
-inline constexpr int yes_no = 0x4;
-inline constexpr int retry_cancel = 0x5;
-inline constexpr int icon_error = 0x10;
-inline constexpr int icon_question = 0x20;
-inline constexpr int icon_warning = 0x30;
-inline constexpr int icon_information = 0x40;
-
-inline constexpr int id_ok = 1;
-inline constexpr int id_cancel = 2;
-inline constexpr int id_abort = 3;
-inline constexpr int id_retry = 4;
-inline constexpr int id_ignore = 5;
-inline constexpr int id_yes = 6;
-inline constexpr int id_no = 7;
-}  // namespace box
+namespace box = platform::box;
 
 class message_boxes {
   public:

@@ -65,8 +65,8 @@ bool watcher::bar_and_floor_pass() const {
 
 void watcher::set_status_line(const QString& state_text) {
     boxes_.status_line->setText(
-        "[" + from_gbk(format_date_time(QDateTime::currentDateTime(), "HH:mm:ss")) + "]  " +
-        state_text);
+        QStringLiteral("[") + from_gbk(format_date_time(QDateTime::currentDateTime(), "HH:mm:ss")) +
+        QStringLiteral("]  ") + state_text);
 }
 
 void watcher::toggle_auto_post() {

@@ -14,8 +14,6 @@ namespace {
 constexpr std::string_view random_question =  // "是否随机使用签名？"
     "\xCA\xC7\xB7\xF1\xCB\xE6\xBB\xFA\xCA\xB9\xD3\xC3\xC7\xA9\xC3\xFB\xA3\xBF";
 constexpr std::string_view question_caption = "\xCC\xE1\xD0\xD1";  // "提醒"
-constexpr int yes_no_buttons = 4;                                  // MB_YESNO, no icon
-constexpr int yes_answer = 6;                                      // IDYES
 
 }  // namespace
 
@@ -43,9 +41,9 @@ signature_box load_signature_list(signature_state& state, std::string_view forum
 }
 
 void ask_random_signature_use(signature_state& state) {
-    const int answer = platform::show_message_box(0, std::string(random_question),
-                                                  std::string(question_caption), yes_no_buttons);
-    set_random_signature_use(state, answer == yes_answer);
+    const int answer = platform::show_message_box(
+        0, std::string(random_question), std::string(question_caption), platform::box::yes_no);
+    set_random_signature_use(state, answer == platform::box::id_yes);
 }
 
 void set_random_signature_use(signature_state& state, bool yes) {

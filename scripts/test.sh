@@ -43,10 +43,15 @@ build "$root/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
     -DVELKORA_FUZZ=ON -DVELKORA_GUI=OFF -DVELKORA_TESTS=OFF
 for fuzzer in "$root"/fuzz/fuzz/*_fuzz; do
     [ -x "$fuzzer" ] || continue
-    echo "fuzzing $(basename "$fuzzer") for ${fuzz_seconds}s"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        2>"$root/fuzz/$(basename "$fuzzer").log" || {
-        tail -n 60 "$root/fuzz/$(basename "$fuzzer").log"
+    name=$(basename "$fuzzer")
+    echo "fuzzing $name for ${fuzz_seconds}s"
+    # New inputs go to the build's own corpus; fuzz/seeds/<name> (when there is one) starts it off.
+    corpus=("$root/fuzz/corpus/$name")
+    mkdir -p "${corpus[0]}"
+    [ -d "fuzz/seeds/$name" ] && corpus+=("fuzz/seeds/$name")
+    "$fuzzer" "${corpus[@]}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$root/fuzz/" -print_final_stats=0 2>"$root/fuzz/$name.log" || {
+        tail -n 60 "$root/fuzz/$name.log"
         exit 1
     }
 done

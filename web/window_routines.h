@@ -26,7 +26,7 @@ struct window_info {
 // owned by `owner`, by default the first visible window of this process (none when it has none).
 // Returns the code of the button pressed less 1 (OK 0, Cancel 1, ... Yes 5, No 6); -1 on failure.
 // `title` left out is "友情提醒".
-int message_box_own_window(std::string_view message, int style = 64,
+int message_box_own_window(std::string_view message, int style = platform::box::icon_information,
                            const std::optional<std::string>& title = std::nullopt,
                            std::optional<std::uintptr_t> owner = std::nullopt);
 
