@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -99,6 +100,11 @@ login_window::login_window(std::string& login_browser_address, const login_addre
         handlers_->on_login_page_loaded(to_gbk(browser().url().toString(QUrl::FullyEncoded)));
     });
     connect(&clock_, &QTimer::timeout, this, [this] { handlers_->on_login_timer(); });
+    // Esc closes the window as its close box does, also while the page has the keys: a shortcut
+    // of the window comes before the browser.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, [this] {
         if (!handlers_->signed_in()) {
             emit closed_before_sign_in();
