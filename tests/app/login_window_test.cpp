@@ -198,6 +198,12 @@ class LoginWindow : public testing::Test {
         return timer;
     }
 
+    // True once the caption refresh that follows the login window has set `caption`.
+    bool caption_becomes(const QString& caption) {
+        return velkora_test::wait_in_event_loop(
+            [&] { return main_window.windowTitle() == caption; }, browser_wait_ms);
+    }
+
     velkora_test::fake_forum forum;
     app::site_settings site;
     std::unique_ptr<app::browser_cookie_bridge> bridge;
@@ -348,11 +354,11 @@ TEST_F(LoginWindow, EscClosesTheWindowWithTheFocusInThePage) {
             return true;
         });
         app::login_another_account(browser_address, site, bridge->profile(), main_window);
+        EXPECT_TRUE(caption_becomes(QStringLiteral("登录账号：first")));
 
         ASSERT_GE(escape_pressed, 0);
         ASSERT_GE(window_closed, 0);
         EXPECT_LT(window_closed - escape_pressed, 3000);  // closed by the key, not by the driver
-        EXPECT_EQ(main_window.windowTitle(), QStringLiteral("登录账号：first"));
         EXPECT_TRUE(app::message_boxes::takeRequests().empty());
     }
 }
@@ -394,9 +400,9 @@ TEST_F(LoginWindow, AnotherAccountOpensModalThenRefreshesTheCaption) {
             return false;
         });
         app::login_another_account(browser_address, site, bridge->profile(), main_window);
+        EXPECT_TRUE(caption_becomes(row.caption));
 
         EXPECT_TRUE(was_modal);
-        EXPECT_EQ(main_window.windowTitle(), row.caption);
         EXPECT_EQ(app::message_boxes::takeRequests().size(), row.sign_in_as ? 1u : 0u);
         EXPECT_TRUE(main_window.isVisible());
     }
