@@ -239,7 +239,7 @@ TEST_F(ContentCommands, APassUnderWayGoesOnWhileTheEditorIsOpen) {
     auto& units = window.units();
 
     // The editor is opened through the menu while the pass waits for the bar page.
-    QTimer::singleShot(200, &window, [&] { choose(units.添加内容, empty_point()); });
+    QTimer::singleShot(100, &window, [&] { choose(units.添加内容, empty_point()); });
     bool editor_seen = false;
     std::size_t requests_when_opened = 0;
     bool modal_to_main_window = false;

@@ -329,7 +329,8 @@ TEST_F(LoginWindow, EscClosesTheWindowWithTheFocusInThePage) {
             app::open_login_window(browser_address, site, bridge->profile(), main_window);
         ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return at_form(); }, browser_wait_ms));
         QTimer::singleShot(0, window, [&] { click_into_page_then_escape(*window); });
-        ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return window.isNull(); }, 3000));
+        ASSERT_TRUE(
+            velkora_test::wait_in_event_loop([&] { return window.isNull(); }, browser_wait_ms));
         EXPECT_TRUE(main_window.isVisible());
         EXPECT_EQ(main_window.windowTitle(), QStringLiteral("Velkora"));
         EXPECT_TRUE(app::message_boxes::takeRequests().empty());
