@@ -3,15 +3,17 @@
 #include <QEvent>
 #include <QGroupBox>
 
+#include <utility>
+
 #include "app/digit_keys_filter.h"
 #include "ui_content_editor_window.h"
 
 namespace app {
 
 content_editor_window::content_editor_window(module_state& state, std::string_view image_host,
-                                             QWidget* focus_target)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+                                             QWidget* main_window)
+    : QDialog(main_window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::content_editor_window>()) {
     ui_->setupUi(this);
     setFixedSize(size());
@@ -29,7 +31,7 @@ content_editor_window::content_editor_window(module_state& state, std::string_vi
     connect(ui_->按钮2, &QPushButton::clicked, this, [this] { editor_->clear_editor_content(); });
     connect(ui_->按钮1, &QPushButton::clicked, this, [this] { editor_->commit_editor_content(); });
 
-    editor_->on_editor_created(focus_target);
+    editor_->on_editor_created(main_window);
     // Once shown, typing goes to the content box; the picture address keeps its example.
     ui_->编辑框_添加的内容->setFocus();
 }
@@ -47,10 +49,17 @@ bool content_editor_window::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void content_editor_window::open_modal(module_state& state, std::string_view image_host,
-                                       QWidget* focus_target) {
-    content_editor_window window(state, image_host, focus_target);
-    window.exec();
+content_editor_window* content_editor_window::open_over(module_state& state,
+                                                        std::string_view image_host,
+                                                        QWidget* main_window,
+                                                        std::function<void()> closed) {
+    auto* window = new content_editor_window(state, image_host, main_window);
+    connect(window, &QDialog::finished, window, [window, closed = std::move(closed)] {
+        window->deleteLater();
+        closed();
+    });
+    window->open();
+    return window;
 }
 
 }  // namespace app

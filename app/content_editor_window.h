@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -19,16 +20,19 @@ struct module_state;
 class content_editor_window : public QDialog {
     Q_OBJECT
   public:
-    // Creates the window and runs the created handler; `focus_target` is the main window.
-    content_editor_window(module_state& state, std::string_view image_host, QWidget* focus_target);
+    // Creates the window over `main_window` (may be null) and runs the created handler, which
+    // gives the main window the focus.
+    content_editor_window(module_state& state, std::string_view image_host, QWidget* main_window);
     ~content_editor_window() override;
 
     content_editor& handlers() { return *editor_; }
     Ui::content_editor_window& units() { return *ui_; }
 
-    // Opens the editor modally and returns when it has closed; the text goes in and out through
+    // Opens the editor modal to `main_window` and returns at once, so that the events of a pass
+    // under way go on; `closed` runs once the editor has closed. The text goes in and out through
     // the handover text of `state`.
-    static void open_modal(module_state& state, std::string_view image_host, QWidget* focus_target);
+    static content_editor_window* open_over(module_state& state, std::string_view image_host,
+                                            QWidget* main_window, std::function<void()> closed);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -51,7 +51,7 @@ void set_content_items(QListWidget& list, const std::vector<std::string>& items)
 }
 
 content_list::content_list(QListWidget* list, QMenu* popup, module_state& state,
-                           std::function<void()> open_editor)
+                           editor_opener open_editor)
     : list_(list), popup_(popup), state_(state), open_editor_(std::move(open_editor)) {}
 
 void content_list::show_content_menu(const QPoint& pointer) {
@@ -59,11 +59,12 @@ void content_list::show_content_menu(const QPoint& pointer) {
 }
 
 void content_list::add_content_item() {
-    open_editor_();
-    if (!state_.content_handover.empty()) {
-        insert_content_item(*list_, 0, state_.content_handover);
-    }
-    state_.content_handover.clear();
+    open_editor_([this] {
+        if (!state_.content_handover.empty()) {
+            insert_content_item(*list_, 0, state_.content_handover);
+        }
+        state_.content_handover.clear();
+    });
 }
 
 void content_list::edit_content_item() {
@@ -72,13 +73,15 @@ void content_list::edit_content_item() {
     if (row >= 0) {
         state_.content_handover = text_of(*list_->item(row));
     }
-    if (!state_.content_handover.empty()) {
-        open_editor_();
+    if (state_.content_handover.empty()) {
+        return;
+    }
+    open_editor_([this, row] {
         if (!state_.content_handover.empty() && row >= 0 && row < list_->count()) {
             set_text_of(*list_->item(row), state_.content_handover);
         }
-    }
-    state_.content_handover.clear();
+        state_.content_handover.clear();
+    });
 }
 
 void content_list::cut_content_item() {
@@ -87,6 +90,8 @@ void content_list::cut_content_item() {
         return;
     }
     QListWidgetItem* item = list_->takeItem(list_->row(selected.front()));
+    // The view would select a neighbour, which the next command would then act on.
+    list_->setCurrentItem(nullptr);
     const std::string text = text_of(*item);
     delete item;
     QGuiApplication::clipboard()->setText(from_gbk(text));

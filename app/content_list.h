@@ -24,14 +24,17 @@ void set_content_items(QListWidget& list, const std::vector<std::string>& items)
 
 class content_list {
   public:
-    // `open_editor` opens the editor modally and returns when it has closed.
-    content_list(QListWidget* list, QMenu* popup, module_state& state,
-                 std::function<void()> open_editor);
+    // Opens the editor and returns at once; the editor runs its argument once it has closed.
+    using editor_opener = std::function<void(std::function<void()> closed)>;
+
+    content_list(QListWidget* list, QMenu* popup, module_state& state, editor_opener open_editor);
 
     // The pop-up menu, 3 pixels right of and below the pointer at `pointer` (global).
     void show_content_menu(const QPoint& pointer);
     void ignore_right_button_down() {}
 
+    // Adding and editing change the list once the editor has closed; the commands act on the
+    // item selected with the left button, and leave none selected when they remove items.
     void add_content_item();
     void edit_content_item();
     void cut_content_item();
@@ -44,7 +47,7 @@ class content_list {
     QListWidget* list_;
     QMenu* popup_;
     module_state& state_;
-    std::function<void()> open_editor_;
+    editor_opener open_editor_;
     forum::content_randomizer randomizer_;
 };
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -99,6 +100,11 @@ login_window::login_window(std::string& login_browser_address, const login_addre
         handlers_->on_login_page_loaded(to_gbk(browser().url().toString(QUrl::FullyEncoded)));
     });
     connect(&clock_, &QTimer::timeout, this, [this] { handlers_->on_login_timer(); });
+    // Esc closes the window as its close box does, also while the page has the keys: a shortcut
+    // of the window comes before the browser.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, [this] {
         if (!handlers_->signed_in()) {
             emit closed_before_sign_in();
@@ -130,17 +136,28 @@ void login_window::close_after_handler() {
         this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-login_window* open_login_window(std::string& login_browser_address, const site_settings& site,
-                                QWebEngineProfile& profile, QWidget& main_window) {
-    QPointer<QWidget> main(&main_window);
+namespace {
+
+// A login window that deletes itself once closed; the sign-in shows `main_window`.
+login_window* new_login_window(std::string& login_browser_address, const site_settings& site,
+                               QWebEngineProfile& profile, QWidget& main_window) {
     auto* window = new login_window(login_browser_address,
                                     make_login_addresses(site.account_host, site.login_scheme),
-                                    profile, [main] {
+                                    profile, [main = QPointer<QWidget>(&main_window)] {
                                         if (main) {
                                             main->show();
                                         }
                                     });
     window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+}  // namespace
+
+login_window* open_login_window(std::string& login_browser_address, const site_settings& site,
+                                QWebEngineProfile& profile, QWidget& main_window) {
+    QPointer<QWidget> main(&main_window);
+    login_window* window = new_login_window(login_browser_address, site, profile, main_window);
     QObject::connect(window, &login_window::closed_before_sign_in, &main_window, [main] {
         main->setWindowTitle(QStringLiteral("Velkora"));
         main->show();
@@ -151,15 +168,21 @@ login_window* open_login_window(std::string& login_browser_address, const site_s
 
 void login_another_account(std::string& login_browser_address, const site_settings& site,
                            QWebEngineProfile& profile, QWidget& main_window) {
-    {
-        login_window window(login_browser_address,
-                            make_login_addresses(site.account_host, site.login_scheme), profile,
-                            [&main_window] { main_window.show(); });
-        window.exec();
-    }
-    const std::string page = web::http_fetch_text(forum::account_centre_address(site.account_host));
-    main_window.setWindowTitle(QStringLiteral("登录账号：") +
-                               from_gbk(forum::read_account_name(page)));
+    login_window* window = new_login_window(login_browser_address, site, profile, main_window);
+    // Once the window has gone, whichever way it went (a sign-in may delete it before its close
+    // runs), and outside its destruction.
+    QObject::connect(
+        window, &QObject::destroyed, &main_window,
+        [&main_window, account_host = site.account_host] {
+            const std::string page =
+                web::http_fetch_text(forum::account_centre_address(account_host));
+            main_window.setWindowTitle(QStringLiteral("登录账号：") +
+                                       from_gbk(forum::read_account_name(page)));
+        },
+        Qt::QueuedConnection);
+    // Modal without a loop of its own, so that a pass under way goes on while it is open.
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
 }
 
 }  // namespace app

@@ -94,8 +94,9 @@ class login_window : public QDialog {
 login_window* open_login_window(std::string& login_browser_address, const site_settings& site,
                                 QWebEngineProfile& profile, QWidget& main_window);
 
-// The menu item 登录另外ID: the login window modal; once it has closed (signed in or closed by
-// hand), the caption of `main_window` becomes "登录账号：" and the name the account centre shows.
+// The menu item 登录另外ID: opens the login window modal and returns at once; once it has gone
+// (signed in or closed by hand), the caption of `main_window` becomes "登录账号：" and the name
+// the account centre shows.
 void login_another_account(std::string& login_browser_address, const site_settings& site,
                            QWebEngineProfile& profile, QWidget& main_window);
 

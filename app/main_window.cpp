@@ -53,9 +53,10 @@ main_window::main_window(module_state& state, site_settings site,
             log_->log_message(colour, text, time_stamp, size);
         },
         script_unit_);
-    contents_ = std::make_unique<content_list>(ui_->列表框_内容框, ui_->内容编辑, state_, [this] {
-        content_editor_window::open_modal(state_, site_.image_host, this);
-    });
+    contents_ = std::make_unique<content_list>(
+        ui_->列表框_内容框, ui_->内容编辑, state_, [this](std::function<void()> closed) {
+            content_editor_window::open_over(state_, site_.image_host, this, std::move(closed));
+        });
     tray_ = std::make_unique<tray_handlers>(this);
     settings_ = std::make_unique<settings_handlers>(
         settings_handlers::units{ui_->编辑框_要抢的贴吧, ui_->编辑框_间隔时间, ui_->编辑框_楼层,

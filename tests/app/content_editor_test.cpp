@@ -8,6 +8,7 @@
 #include "app/content_editor_window.h"
 #include "app/gbk_text.h"
 #include "app/module_state.h"
+#include "tests/app/event_loop_wait.h"
 #include "ui_content_editor_window.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,14 @@ class ContentEditor : public testing::Test {
   protected:
     void SetUp() override { app::init_globals(state); }
 
-    // Opens the editor modally; `act` runs while it is open.
-    void open_with(std::function<void(app::content_editor_window&)> act) {
-        QTimer::singleShot(0, [act] {
-            auto* editor =
-                qobject_cast<app::content_editor_window*>(QApplication::activeModalWidget());
-            ASSERT_NE(editor, nullptr);
-            act(*editor);
-        });
-        app::content_editor_window::open_modal(state, "img.example", nullptr);
+    // Opens the editor; `act` runs while it is open. Returns once it has closed.
+    void open_with(const std::function<void(app::content_editor_window&)>& act) {
+        bool closed = false;
+        auto* editor = app::content_editor_window::open_over(state, "img.example", nullptr,
+                                                             [&] { closed = true; });
+        ASSERT_EQ(QApplication::activeModalWidget(), editor);
+        act(*editor);
+        EXPECT_TRUE(velkora_test::wait_in_event_loop([&] { return closed; }, 5000));
     }
 
     app::module_state state;

@@ -11,6 +11,7 @@
 #include "app/content_list.h"
 #include "app/message_boxes.h"
 #include "app/module_state.h"
+#include "tests/app/event_loop_wait.h"
 #include "ui_content_editor_window.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,11 @@ using items = std::vector<std::string>;
 class ContentList : public testing::Test {
   protected:
     ContentList()
-        : commands(&list, &popup, state, [this] {
+        : commands(&list, &popup, state, [this](const std::function<void()>& closed) {
               ++editor_openings;
               seen_by_editor = state.content_handover;
               state.content_handover = editor_answer;
+              closed();
           }) {
         popup.addAction("添加内容");
     }
@@ -142,31 +144,27 @@ TEST_F(ContentList, ThePopUpOpensBesideThePointer) {
 }
 
 TEST_F(ContentList, TheRealEditorAddsAndEditsThroughTheMenu) {
-    app::content_list real(&list, &popup, state, [this] {
-        app::content_editor_window::open_modal(state, "img.example", nullptr);
+    app::content_list real(&list, &popup, state, [this](std::function<void()> closed) {
+        app::content_editor_window::open_over(state, "img.example", nullptr, std::move(closed));
     });
-    auto type_and_commit = [](const QString& text) {
-        QTimer::singleShot(0, [text] {
-            auto* editor =
-                qobject_cast<app::content_editor_window*>(QApplication::activeModalWidget());
-            ASSERT_NE(editor, nullptr);
-            editor->units().编辑框_添加的内容->setPlainText(text);
-            editor->units().按钮1->click();
-        });
+    auto open_editor = [] {
+        velkora_test::run_events_for(0);
+        return qobject_cast<app::content_editor_window*>(QApplication::activeModalWidget());
     };
-    type_and_commit("first");
     real.add_content_item();
+    auto* editor = open_editor();
+    ASSERT_NE(editor, nullptr);
+    editor->units().编辑框_添加的内容->setPlainText("first");
+    editor->units().按钮1->click();
     EXPECT_EQ(app::content_items(list), (items{"first"}));
 
     select(0);
-    QTimer::singleShot(0, [] {
-        auto* editor = qobject_cast<app::content_editor_window*>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->units().编辑框_添加的内容->toPlainText(), "first");
-        editor->units().编辑框_添加的内容->appendPlainText("second line");
-        editor->units().按钮1->click();
-    });
     real.edit_content_item();
+    editor = open_editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->units().编辑框_添加的内容->toPlainText(), "first");
+    editor->units().编辑框_添加的内容->appendPlainText("second line");
+    editor->units().按钮1->click();
     EXPECT_EQ(app::content_items(list), (items{"first\nsecond line"}));
     EXPECT_EQ(state.content_handover, "");
 }

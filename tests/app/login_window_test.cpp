@@ -198,6 +198,12 @@ class LoginWindow : public testing::Test {
         return timer;
     }
 
+    // True once the caption refresh that follows the login window has set `caption`.
+    bool caption_becomes(const QString& caption) {
+        return velkora_test::wait_in_event_loop(
+            [&] { return main_window.windowTitle() == caption; }, browser_wait_ms);
+    }
+
     velkora_test::fake_forum forum;
     app::site_settings site;
     std::unique_ptr<app::browser_cookie_bridge> bridge;
@@ -305,6 +311,59 @@ TEST_F(LoginWindow, ClosedBeforeSigningInAtStartShowsTheMainWindowSignedOut) {
     EXPECT_FALSE(forum::read_login_state(web::http_fetch_text(centre())).logged_in);
 }
 
+TEST_F(LoginWindow, EscClosesTheWindowWithTheFocusInThePage) {
+    // A click into the page gives the browser the focus, and with it the keys; then Esc.
+    auto click_into_page_then_escape = [](app::login_window& window) {
+        QApplication::setActiveWindow(&window);  // no window manager under the test display
+        QWidget* page = window.browser().focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier,
+                          page->mapFrom(&window, window.rect().center()));
+        EXPECT_TRUE(velkora_test::wait_in_event_loop(
+            [page] { return QApplication::focusWidget() == page; }, browser_wait_ms));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+
+    {
+        SCOPED_TRACE("at start");
+        QPointer<app::login_window> window =
+            app::open_login_window(browser_address, site, bridge->profile(), main_window);
+        ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return at_form(); }, browser_wait_ms));
+        QTimer::singleShot(0, window, [&] { click_into_page_then_escape(*window); });
+        ASSERT_TRUE(
+            velkora_test::wait_in_event_loop([&] { return window.isNull(); }, browser_wait_ms));
+        EXPECT_TRUE(main_window.isVisible());
+        EXPECT_EQ(main_window.windowTitle(), QStringLiteral("Velkora"));
+        EXPECT_TRUE(app::message_boxes::takeRequests().empty());
+    }
+    {
+        SCOPED_TRACE("for another account");
+        platform::shared_cookie_store().add({"127.0.0.1", false, "/", false, false, 0,
+                                             forum.sign_in_cookie_name(), forum.sign_in("first")});
+        QElapsedTimer clock;
+        qint64 escape_pressed = -1;
+        qint64 window_closed = -1;
+        const auto driver = drive([&] {
+            auto* window = qobject_cast<app::login_window*>(QApplication::activeModalWidget());
+            if (!window || !at_form()) {
+                return false;
+            }
+            QObject::connect(window, &QDialog::finished, window,
+                             [&] { window_closed = clock.elapsed(); });
+            clock.start();
+            click_into_page_then_escape(*window);
+            escape_pressed = clock.elapsed();
+            return true;
+        });
+        app::login_another_account(browser_address, site, bridge->profile(), main_window);
+        EXPECT_TRUE(caption_becomes(QStringLiteral("登录账号：first")));
+
+        ASSERT_GE(escape_pressed, 0);
+        ASSERT_GE(window_closed, 0);
+        EXPECT_LT(window_closed - escape_pressed, 3000);  // closed by the key, not by the driver
+        EXPECT_TRUE(app::message_boxes::takeRequests().empty());
+    }
+}
+
 TEST_F(LoginWindow, AnotherAccountOpensModalThenRefreshesTheCaption) {
     struct modal_case {
         const char* what;
@@ -342,9 +401,9 @@ TEST_F(LoginWindow, AnotherAccountOpensModalThenRefreshesTheCaption) {
             return false;
         });
         app::login_another_account(browser_address, site, bridge->profile(), main_window);
+        EXPECT_TRUE(caption_becomes(row.caption));
 
         EXPECT_TRUE(was_modal);
-        EXPECT_EQ(main_window.windowTitle(), row.caption);
         EXPECT_EQ(app::message_boxes::takeRequests().size(), row.sign_in_as ? 1u : 0u);
         EXPECT_TRUE(main_window.isVisible());
     }

@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +32,13 @@
 
 #include "app/application.h"
 #include "app/browser_cookie_bridge.h"
+#include "app/content_list.h"
 #include "app/gbk_text.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/module_state.h"
+#include "app/platform_hooks.h"
 #include "app/settings_file.h"
 #include "app/shell.h"
 #include "app/skin.h"
@@ -322,11 +325,68 @@ TEST_F(StartupSequence, AnotherAccountRefreshesTheCaptionOnceTheLoginWindowHasCl
     drive.start(20);
     forum.server().clear_requests();
     main.units().登录另外ID->trigger();
+    EXPECT_TRUE(velkora_test::wait_in_event_loop(
+        [&] { return main.windowTitle() == QStringLiteral("登录账号：second"); }, browser_wait_ms));
 
     EXPECT_TRUE(was_modal);
-    EXPECT_EQ(main.windowTitle(), QStringLiteral("登录账号：second"));
     EXPECT_EQ(forum.server().last_request().path(), "/center");
     EXPECT_TRUE(box_texts().empty());
+}
+
+TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountIsOpen) {
+    using namespace std::chrono_literals;
+    store_sign_in(forum, "first");
+    forum.set_bar("编程");
+    forum.set_token("tok3n");
+    forum.set_threads({{.id = "8001", .reply_count = "8"}});
+    forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 1500ms});
+    write_settings(folder(), forum);
+    site = app::read_site_settings(app::settings_path(folder()));
+    app::init_globals(state, {site.forum_host, 60});
+    window = std::make_unique<app::main_window>(state, site, folder(), bridge.get());
+    auto& main = *window;
+    app::install_platform_hooks();  // requests let events through, as in the program
+    main.show();
+    auto& units = main.units();
+    units.编辑框_要抢的贴吧->setText(QStringLiteral("编程"));
+    units.编辑框_楼层->setText(QStringLiteral("10"));
+    app::set_content_items(*units.列表框_内容框, {gbk("中")});
+
+    // The menu item is chosen while the pass waits for the bar page.
+    QTimer::singleShot(200, &main, [&] { units.登录另外ID->trigger(); });
+    bool login_seen_while_waiting = false;
+    bool reply_seen = false;
+    bool login_open_at_reply = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        const auto windows = login_windows();
+        const bool open = !windows.empty() && windows.front()->isVisible();
+        if (open && !login_seen_while_waiting && forum.replies().empty()) {
+            login_seen_while_waiting = windows.front()->isModal();
+        }
+        if (!reply_seen && !forum.replies().empty()) {
+            reply_seen = true;
+            login_open_at_reply = open;
+        }
+        if (open && (reply_seen || clock.elapsed() > 6000)) {
+            QTest::keyClick(windows.front(), Qt::Key_Escape);
+        }
+    });
+    watch.start(10);
+    QTest::mouseClick(units.手动发布, Qt::LeftButton);
+    const bool done = velkora_test::wait_in_event_loop(
+        [&] { return reply_seen && main.windowTitle() == QStringLiteral("登录账号：first"); },
+        browser_wait_ms);
+    watch.stop();
+    app::remove_platform_hooks();
+
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(login_seen_while_waiting);
+    EXPECT_TRUE(login_open_at_reply);
+    EXPECT_EQ(forum.replies().size(), 1u);
+    EXPECT_TRUE(login_windows().empty());
 }
 
 TEST_F(StartupSequence, ARefusingGateStopsItBeforeTheLoginCheck) {
