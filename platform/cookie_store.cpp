@@ -248,6 +248,15 @@ cookie_store::cookie_store(std::filesystem::path file) : impl_(std::make_unique<
 
     std::lock_guard guard(impl_->mutex);
     if (!impl_->file.empty()) {
+        // A file or folder that others could read since it was last written is closed to them.
+        std::error_code error;
+        if (std::filesystem::exists(impl_->file, error)) {
+            std::filesystem::permissions(
+                impl_->file,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+            std::filesystem::permissions(impl_->file.parent_path(),
+                                         std::filesystem::perms::owner_all, error);
+        }
         std::ifstream in(impl_->file, std::ios::binary);
         std::string line;
         cookie c;
