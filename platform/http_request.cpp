@@ -124,6 +124,7 @@ struct http_request::impl {
     std::mutex mutex;
     std::condition_variable changed;
     bool ended = false;   // the loop has let go of the transfer
+    bool news = false;    // headers or body bytes came in this round of the loop
     std::string pending;  // body bytes delivered by libcurl and not yet taken
     bool paused = false;  // receiving waits until `pending` has been taken
     std::string block;    // the response header block being received
@@ -171,7 +172,7 @@ struct http_request::impl {
                 r.status / 100 == 1 ||
                 (r.options.follow_redirects && r.has_location && redirect_status(r.status));
             r.final_headers = r.final_headers || !interim;
-            r.changed.notify_all();
+            r.news = true;
         } else if (r.in_block) {
             r.block.append(line).append("\r\n");
             r.has_location = r.has_location || header_named(line, "Location");
@@ -189,7 +190,7 @@ struct http_request::impl {
         }
         r.pending.append(data, size * count);
         r.last_activity = clock::now();
-        r.changed.notify_all();
+        r.news = true;
         return size * count;
     }
 
@@ -227,11 +228,14 @@ struct http_request::impl {
         return 0;
     }
 
-    // On the loop's thread, which lets go of the transfer.
-    void on_ended() {
+    // On the loop's thread, after each round of work and once when it lets go of the transfer.
+    void on_round(bool over) {
         std::lock_guard lock(mutex);
-        ended = true;
-        changed.notify_all();  // under the lock: the caller may free this state once it sees it
+        if (over || news) {
+            ended = ended || over;
+            news = false;
+            changed.notify_all();  // under the lock: the caller may free this state once it ends
+        }
     }
 
     // Under `mutex`.
@@ -349,6 +353,8 @@ std::unique_ptr<http_request> http_request::open(http_request_options options) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &impl::on_progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // Larger pieces from libcurl: fewer hand-overs between the transfer thread and the reader.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(most_pending));
     return std::unique_ptr<http_request>(new http_request(std::move(state)));
 }
 
@@ -394,7 +400,7 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         }
     }
     r.last_activity = clock::now();
-    transfer_loop::start(easy, [&r] { r.on_ended(); });
+    transfer_loop::start(easy, [&r](bool over) { r.on_round(over); });
     r.wait_until([&r] { return r.final_headers || !r.pending.empty(); });
 }
 

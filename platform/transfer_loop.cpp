@@ -22,8 +22,8 @@ constexpr std::chrono::milliseconds idle_life{1000};
 struct command {
     enum { add, remove, resume } kind;
     CURL* easy;
-    std::function<void()> ended;  // add
-    bool* done = nullptr;         // remove: set when the loop has let go of the handle
+    std::function<void(bool)> tell;  // add
+    bool* done = nullptr;            // remove: set when the loop has let go of the handle
 };
 
 struct loop {
@@ -34,7 +34,7 @@ struct loop {
     CURLM* multi = curl_multi_init();
 
     // The thread's own.
-    std::map<CURL*, std::function<void()>> transfers;
+    std::map<CURL*, std::function<void(bool)>> transfers;
 
     void submit(command c) {
         {
@@ -48,8 +48,8 @@ struct loop {
                     // Nothing can run: the transfer ends at once, a stop has nothing to stop.
                     command dropped = std::move(commands.back());
                     commands.pop_back();
-                    if (dropped.ended) {
-                        dropped.ended();
+                    if (dropped.tell) {
+                        dropped.tell(true);
                     }
                     if (dropped.done) {
                         *dropped.done = true;
@@ -72,9 +72,9 @@ struct loop {
         switch (c.kind) {
             case command::add:
                 if (curl_multi_add_handle(multi, c.easy) == CURLM_OK) {
-                    transfers.emplace(c.easy, std::move(c.ended));
+                    transfers.emplace(c.easy, std::move(c.tell));
                 } else {
-                    c.ended();
+                    c.tell(true);
                 }
                 break;
             case command::remove:
@@ -126,10 +126,13 @@ struct loop {
                 curl_multi_remove_handle(multi, easy);
                 const auto it = transfers.find(easy);
                 if (it != transfers.end()) {
-                    const auto ended = std::move(it->second);
+                    const auto tell = std::move(it->second);
                     transfers.erase(it);
-                    ended();
+                    tell(true);
                 }
+            }
+            for (const auto& [easy, tell] : transfers) {
+                tell(false);
             }
             if (!transfers.empty()) {
                 idle_since = clock::now();
@@ -150,8 +153,8 @@ loop& the_loop() {
 
 }  // namespace
 
-void start(void* easy, std::function<void()> ended) {
-    the_loop().submit({command::add, static_cast<CURL*>(easy), std::move(ended)});
+void start(void* easy, std::function<void(bool ended)> tell) {
+    the_loop().submit({command::add, static_cast<CURL*>(easy), std::move(tell)});
 }
 
 void stop(void* easy) {

@@ -9,13 +9,14 @@
 
 namespace platform::transfer_loop {
 
-// Starts the transfer of `easy` (a libcurl easy handle with all its options set); `ended` is
-// called on the loop's thread when it has ended or could not start, after the loop has let go of
-// the handle.
-void start(void* easy, std::function<void()> ended);
+// Starts the transfer of `easy` (a libcurl easy handle with all its options set). On the loop's
+// thread, `tell(false)` follows every round of work on the transfers, so that what the handle's
+// callbacks gathered in the round can be handed on at once, and `tell(true)` comes once, when the
+// transfer has ended or could not start, after the loop has let go of the handle.
+void start(void* easy, std::function<void(bool ended)> tell);
 
 // Stops the transfer of `easy` unless it has ended; returns once the loop has let go of the
-// handle, and `ended` is not called any more.
+// handle, and `tell` is not called any more.
 void stop(void* easy);
 
 // Lets a transfer whose receiving paused (its write function asked for a pause) go on.
