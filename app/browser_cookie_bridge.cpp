@@ -8,27 +8,15 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/ascii_case.h"
+
 namespace app {
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-// The store's identity of a cookie: one cookie per domain, scope, path and name.
-std::string identity(const platform::cookie& c) {
-    return lowered(c.domain) + (c.include_subdomains ? "\t+\t" : "\t-\t") + c.path + '\t' + c.name;
-}
-
 // The whole cookie, to recognise a change coming back.
 std::string fingerprint(const platform::cookie& c) {
-    return identity(c) + '\t' + (c.secure ? "s" : "-") + (c.http_only ? "h" : "-") + '\t' +
-           std::to_string(c.expires) + '\t' + c.value;
+    return platform::cookie_identity(c) + '\t' + (c.secure ? "s" : "-") +
+           (c.http_only ? "h" : "-") + '\t' + std::to_string(c.expires) + '\t' + c.value;
 }
 
 // Takes one awaited echo off `awaited`; false when none was awaited.
@@ -63,7 +51,7 @@ platform::cookie from_browser_cookie(const QNetworkCookie& c) {
     platform::cookie out;
     std::string domain = c.domain().toStdString();
     out.include_subdomains = domain.starts_with('.');
-    out.domain = lowered(out.include_subdomains ? domain.substr(1) : domain);
+    out.domain = platform::ascii_lowered(out.include_subdomains ? domain.substr(1) : domain);
     out.path = c.path().isEmpty() ? "/" : c.path().toStdString();
     out.secure = c.isSecure();
     out.http_only = c.isHttpOnly();
@@ -144,7 +132,7 @@ void browser_cookie_bridge::start_browser() {
 }
 
 void browser_cookie_bridge::on_store_changed(const platform::cookie& c, bool removed) {
-    const auto known = in_browser_.find(identity(c));
+    const auto known = in_browser_.find(platform::cookie_identity(c));
     if (removed) {
         if (known == in_browser_.end()) {
             return;
@@ -162,7 +150,7 @@ void browser_cookie_bridge::on_store_changed(const platform::cookie& c, bool rem
 }
 
 void browser_cookie_bridge::send_to_browser(const platform::cookie& c) {
-    const auto [held, is_new] = in_browser_.try_emplace(identity(c), c);
+    const auto [held, is_new] = in_browser_.try_emplace(platform::cookie_identity(c), c);
     if (!is_new) {
         ++awaited_removals_[fingerprint(held->second)];  // the browser drops what it replaces
         held->second = c;
@@ -176,7 +164,7 @@ void browser_cookie_bridge::on_browser_added(const QNetworkCookie& added) {
     if (take(awaited_additions_, fingerprint(c))) {
         return;
     }
-    in_browser_[identity(c)] = c;
+    in_browser_[platform::cookie_identity(c)] = c;
     // The store tells its listeners at once, on this thread; the cookie is known by then.
     store_.add(c);
 }
@@ -186,7 +174,7 @@ void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
     if (take(awaited_removals_, fingerprint(c))) {
         return;
     }
-    const auto known = in_browser_.find(identity(c));
+    const auto known = in_browser_.find(platform::cookie_identity(c));
     if (known == in_browser_.end() || !(known->second == c)) {
         return;  // an older version, already replaced
     }

@@ -10,6 +10,7 @@
 #include "app/gbk_text.h"
 #include "app/message_boxes.h"
 #include "forum/login_state.h"
+#include "platform/ascii_case.h"
 #include "ui_login_window.h"
 #include "web/http_fetch_text.h"
 
@@ -17,16 +18,6 @@ namespace app {
 namespace {
 
 constexpr int login_tick_ms = 100;
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 // The return address keeps the dots of the host; only its colons and slashes are escaped.
 std::string escape_colons_and_slashes(std::string_view address) {
@@ -46,8 +37,8 @@ std::string escape_colons_and_slashes(std::string_view address) {
 }  // namespace
 
 login_addresses make_login_addresses(std::string_view account_host, std::string_view scheme) {
-    const std::string host = lowered(account_host);
-    const std::string origin = lowered(scheme) + "://" + host;
+    const std::string host = platform::ascii_lowered(account_host);
+    const std::string origin = platform::ascii_lowered(scheme) + "://" + host;
     login_addresses addresses;
     addresses.return_address = escape_colons_and_slashes(forum::account_centre_address(host));
     addresses.start = origin + "/?login&u=" + addresses.return_address;

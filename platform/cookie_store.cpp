@@ -18,6 +18,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ascii_case.h"
+
 namespace platform {
 namespace {
 
@@ -32,22 +34,6 @@ std::int64_t now() {
 
 bool expired(const cookie& c) {
     return c.expires != 0 && c.expires <= now();
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = lower(c);
-    }
-    return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lowered(a) == lowered(b);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -111,10 +97,6 @@ bool parse_netscape_line(std::string_view line, cookie& c) {
     c.name = fields[5];
     c.value = fields[6];
     return error == std::errc() && end == fields[4].data() + fields[4].size();
-}
-
-std::string key_of(const cookie& c) {
-    return lowered(c.domain) + (c.include_subdomains ? "\t+\t" : "\t-\t") + c.path + '\t' + c.name;
 }
 
 bool is_ip_address(std::string_view host) {
@@ -187,7 +169,7 @@ struct cookie_store::impl {
         for (curl_slist* line = lines; line; line = line->next) {
             cookie c;
             if (parse_netscape_line(line->data, c)) {
-                jar.emplace(key_of(c), std::move(c));
+                jar.emplace(cookie_identity(c), std::move(c));
             }
         }
         curl_slist_free_all(lines);
@@ -258,8 +240,7 @@ cookie_store::cookie_store(std::filesystem::path file) : impl_(std::make_unique<
     curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &impl::lock);
     curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &impl::unlock);
     curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
-    for (auto data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION,
-                      CURL_LOCK_DATA_CONNECT}) {
+    for (auto data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
         curl_share_setopt(impl_->share, CURLSHOPT_SHARE, data);
     }
     impl_->admin = curl_easy_init();
@@ -267,6 +248,15 @@ cookie_store::cookie_store(std::filesystem::path file) : impl_(std::make_unique<
 
     std::lock_guard guard(impl_->mutex);
     if (!impl_->file.empty()) {
+        // A file or folder that others could read since it was last written is closed to them.
+        std::error_code error;
+        if (std::filesystem::exists(impl_->file, error)) {
+            std::filesystem::permissions(
+                impl_->file,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+            std::filesystem::permissions(impl_->file.parent_path(),
+                                         std::filesystem::perms::owner_all, error);
+        }
         std::ifstream in(impl_->file, std::ios::binary);
         std::string line;
         cookie c;
@@ -300,7 +290,7 @@ bool cookie_store::add(const cookie& c) {
         return false;
     }
     cookie stored = c;
-    stored.domain = lowered(c.domain);
+    stored.domain = ascii_lowered(c.domain);
     {
         std::lock_guard guard(impl_->mutex);
         curl_easy_setopt(impl_->admin, CURLOPT_COOKIELIST, netscape_line(stored).c_str());
@@ -315,12 +305,12 @@ bool cookie_store::add_from_response(std::string_view url, std::string_view name
     bool secure_url = false;
     for (std::string_view scheme : {"http://", "https://"}) {
         if (url.size() >= scheme.size() &&
-            equal_ignoring_case(url.substr(0, scheme.size()), scheme)) {
+            equal_ignoring_ascii_case(url.substr(0, scheme.size()), scheme)) {
             url.remove_prefix(scheme.size());
             secure_url = scheme == "https://";
         }
     }
-    const std::string host = lowered(url.substr(0, url.find_first_of("/:?#")));
+    const std::string host = ascii_lowered(url.substr(0, url.find_first_of("/:?#")));
     c.domain = host;
     c.name = trimmed(name);
 
@@ -333,11 +323,12 @@ bool cookie_store::add_from_response(std::string_view url, std::string_view name
             data.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
         at = next;
         const std::size_t equals = attribute.find('=');
-        const std::string key = lowered(trimmed(attribute.substr(0, equals)));
+        const std::string key = ascii_lowered(trimmed(attribute.substr(0, equals)));
         const std::string_view value =
             equals == std::string_view::npos ? "" : trimmed(attribute.substr(equals + 1));
         if (key == "domain" && !value.empty()) {
-            const std::string domain = lowered(value.starts_with('.') ? value.substr(1) : value);
+            const std::string domain =
+                ascii_lowered(value.starts_with('.') ? value.substr(1) : value);
             const bool covers =
                 domain == host || (!is_ip_address(host) && host.size() > domain.size() &&
                                    host.ends_with("." + domain));
@@ -397,6 +388,11 @@ void cookie_store::attach(void* easy_handle, bool use_cookies) const {
 
 void cookie_store::note_response_cookies() {
     impl_->refresh();
+}
+
+std::string cookie_identity(const cookie& c) {
+    return ascii_lowered(c.domain) + (c.include_subdomains ? "\t+\t" : "\t-\t") + c.path + '\t' +
+           c.name;
 }
 
 std::filesystem::path user_data_directory() {

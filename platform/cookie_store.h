@@ -1,5 +1,5 @@
 #pragma once
-// The cookie store behind every HTTP request of the process, and with it the connection and name
+// The cookie store behind every HTTP request of the process, and with it the name and TLS session
 // caches that all requests share. Responses add their cookies to it and requests send what it holds
 // for their host. Cookies with an expiry outlive the process in a file that only the user can read
 // (replaced whole on every change); session cookies end with the process. Cookie values never
@@ -55,8 +55,8 @@ class cookie_store {
     int add_listener(listener l);
     void remove_listener(int id);
 
-    // For the HTTP layer: puts a request (a libcurl easy handle) on the shared caches, with the
-    // cookie engine switched on when `use_cookies`.
+    // For the HTTP layer: puts a request (a libcurl easy handle) on the shared store and caches,
+    // with the cookie engine switched on when `use_cookies`.
     void attach(void* easy_handle, bool use_cookies) const;
 
     // For the HTTP layer: a response set cookies; saves and tells the listeners what changed.
@@ -66,6 +66,10 @@ class cookie_store {
     struct impl;
     std::unique_ptr<impl> impl_;
 };
+
+// What makes a cookie one of its own in a store: its domain (letters folded), whether it covers
+// subdomains, its path and its name. Adding a cookie with the same identity replaces it.
+std::string cookie_identity(const cookie& c);
 
 // $XDG_DATA_HOME/velkora, else ~/.local/share/velkora.
 std::filesystem::path user_data_directory();

@@ -3,11 +3,16 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/cookie_store.h"
+#include "platform/transfer_loop.h"
 
 namespace platform {
 namespace {
@@ -15,9 +20,12 @@ namespace {
 using clock = std::chrono::steady_clock;
 
 constexpr long most_redirects = 10;
-constexpr int poll_slice_ms = 20;  // how late a cancellation, a time-out or an event is noticed
+// How late a waiting caller notices a cancellation, a time-out or its turn to process events.
+constexpr std::chrono::milliseconds wait_slice{20};
 // A quick answer is waited for as it stands; a longer wait lets the caller's events go on.
 constexpr std::chrono::milliseconds quick_answer{50};
+// Body bytes held for the reader; beyond them receiving pauses until the reader has taken them.
+constexpr std::size_t most_pending = 256 * 1024;
 
 bool ascii_letter_or_digit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -53,83 +61,109 @@ std::string_view trimmed_blanks(std::string_view text) {
 
 // True when `line` is a header line named `name` (ASCII case ignored).
 bool header_named(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':') {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto a = static_cast<unsigned char>(line[i]);
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (std::tolower(a) != std::tolower(b)) {
-            return false;
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           equal_ignoring_ascii_case(line.substr(0, name.size()), name);
+}
+
+// "Name:" with nothing but blanks after it, which libcurl would read as "leave this header out".
+bool blank_valued(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon != 0 && colon != std::string_view::npos &&
+           line.find_first_not_of(" \t", colon + 1) == std::string_view::npos;
+}
+
+// The header text as libcurl's list of lines. libcurl sends each entry verbatim, so a line with a
+// blank value travels joined to the line before it (to the one after it when it comes first)
+// and goes out as given.
+std::vector<std::string> header_entries(std::string_view header_text) {
+    std::vector<std::string> entries;
+    std::string leading;
+    std::size_t start = 0;
+    while (start < header_text.size()) {
+        const std::size_t end =
+            std::min(header_text.find_first_of("\r\n", start), header_text.size());
+        const std::string_view line = header_text.substr(start, end - start);
+        start = end + 1;
+        // The body's own length is the only one that goes out.
+        if (line.empty() || header_named(line, "Content-Length")) {
+            continue;
+        }
+        if (!blank_valued(line)) {
+            entries.push_back(leading.append(line));
+            leading.clear();
+        } else if (!entries.empty()) {
+            entries.back().append("\r\n").append(line);
+        } else {
+            leading.append(line).append("\r\n");
         }
     }
-    return true;
+    return entries;
 }
 
 bool redirect_status(long status) {
     return status >= 300 && status < 400 && status != 304;
 }
 
-// libcurl does not support two threads working on the shared connection cache at once (an
-// abandoned worker may still run while the UI thread makes its next request), so every call that
-// drives a transfer or hands a connection back runs under this one lock. Listeners and event
-// pumps never run under it.
-std::mutex& transfer_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 }  // namespace
 
+// The request's state, shared between the calling thread and the transfer loop's thread: the
+// loop's callbacks fill it under `mutex`, the caller waits on `changed` and takes what came.
 struct http_request::impl {
     http_request_options options;
     CURL* easy = nullptr;
-    CURLM* multi = nullptr;
     curl_slist* header_list = nullptr;
     std::string body;
+    std::size_t body_sent = 0;  // the loop's own
 
+    // The caller's own.
     bool sent = false;
-    bool added = false;
-    bool done = false;
+    bool concluded = false;
+    std::string taken;  // body bytes taken from `pending`, being read
+    std::size_t taken_read = 0;
 
-    std::string pending;  // body bytes delivered by libcurl and not yet read
-    std::size_t pending_read = 0;
-
-    std::string block;  // the response header block being received
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;   // the loop has let go of the transfer
+    bool news = false;    // headers or body bytes came in this round of the loop
+    std::string pending;  // body bytes delivered by libcurl and not yet taken
+    bool paused = false;  // receiving waits until `pending` has been taken
+    std::string block;    // the response header block being received
     bool in_block = false;
     long status = 0;
     bool has_location = false;
+    bool may_rewind = false;  // a response came since the body was last sent
     std::optional<std::string> last_block;
     bool final_headers = false;
     bool set_cookie_seen = false;
-
     clock::time_point last_activity = clock::now();
     curl_off_t uploaded = 0;
     bool uploading = false;
 
     ~impl() {
-        {
-            std::lock_guard lock(transfer_mutex());
-            if (added) {
-                curl_multi_remove_handle(multi, easy);
+        if (sent) {
+            std::unique_lock lock(mutex);
+            if (!ended) {
+                lock.unlock();
+                transfer_loop::stop(easy);
             }
-            curl_multi_cleanup(multi);
-            curl_easy_cleanup(easy);
         }
+        curl_easy_cleanup(easy);
         curl_slist_free_all(header_list);
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
         auto& r = *static_cast<impl*>(self);
         std::string_view line(data, size * count);
-        r.last_activity = clock::now();
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.remove_suffix(1);
         }
+        std::lock_guard lock(r.mutex);
+        r.last_activity = clock::now();
         if (line.starts_with("HTTP/")) {
             r.block.assign(line).append("\r\n");
             r.in_block = true;
             r.has_location = false;
+            r.may_rewind = true;
             curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &r.status);
         } else if (r.in_block && line.empty()) {
             r.in_block = false;
@@ -138,6 +172,7 @@ struct http_request::impl {
                 r.status / 100 == 1 ||
                 (r.options.follow_redirects && r.has_location && redirect_status(r.status));
             r.final_headers = r.final_headers || !interim;
+            r.news = true;
         } else if (r.in_block) {
             r.block.append(line).append("\r\n");
             r.has_location = r.has_location || header_named(line, "Location");
@@ -148,14 +183,43 @@ struct http_request::impl {
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
         auto& r = *static_cast<impl*>(self);
+        std::lock_guard lock(r.mutex);
+        if (r.pending.size() >= most_pending) {
+            r.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         r.pending.append(data, size * count);
         r.last_activity = clock::now();
+        r.news = true;
         return size * count;
+    }
+
+    static std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* self) {
+        auto& r = *static_cast<impl*>(self);
+        const std::size_t n = std::min(size * count, r.body.size() - r.body_sent);
+        std::memcpy(buffer, r.body.data() + r.body_sent, n);
+        r.body_sent += n;
+        return n;
+    }
+
+    // libcurl rewinds the body to send it again: after a redirect that asks for it, which is
+    // granted, or when a reused connection died before any answer, which is refused, so that a
+    // body the server may already have taken is never sent twice.
+    static int on_seek(void* self, curl_off_t offset, int origin) {
+        auto& r = *static_cast<impl*>(self);
+        std::lock_guard lock(r.mutex);
+        if (offset != 0 || origin != SEEK_SET || !r.may_rewind) {
+            return CURL_SEEKFUNC_FAIL;
+        }
+        r.may_rewind = false;
+        r.body_sent = 0;
+        return CURL_SEEKFUNC_OK;
     }
 
     static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t upload_total,
                            curl_off_t upload_now) {
         auto& r = *static_cast<impl*>(self);
+        std::lock_guard lock(r.mutex);
         if (upload_now != r.uploaded) {
             r.uploaded = upload_now;
             r.last_activity = clock::now();
@@ -164,47 +228,74 @@ struct http_request::impl {
         return 0;
     }
 
-    // Under the transfer lock.
-    void finish() {
-        done = true;
-        if (added) {
-            curl_multi_remove_handle(multi, easy);
-            added = false;
+    // On the loop's thread, after each round of work and once when it lets go of the transfer.
+    void on_round(bool over) {
+        std::lock_guard lock(mutex);
+        if (over || news) {
+            ended = ended || over;
+            news = false;
+            changed.notify_all();  // under the lock: the caller may free this state once it ends
         }
     }
 
+    // Under `mutex`.
     bool stalled() const {
         const auto limit = uploading ? options.timeouts.send : options.timeouts.receive;
-        return clock::now() - last_activity > limit;
+        return !paused && clock::now() - last_activity > limit;
     }
 
-    // One round of the transfer; false once it has ended (completed, failed or given up).
-    bool step() {
-        if (done) {
-            return false;
+    // Once the transfer is over: the store learns of the response's cookies.
+    void conclude() {
+        if (concluded) {
+            return;
         }
+        concluded = true;
+        bool cookies = false;
         {
-            std::lock_guard lock(transfer_mutex());
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-                if (message->msg == CURLMSG_DONE) {
-                    finish();
-                }
-            }
-            if (!done && ((options.cancelled && options.cancelled()) || stalled())) {
-                finish();
-            }
-            if (!done) {
-                curl_multi_poll(multi, nullptr, 0, poll_slice_ms, nullptr);
-                return true;
-            }
+            std::lock_guard lock(mutex);
+            cookies = set_cookie_seen;
         }
-        if (set_cookie_seen && options.use_cookie_store) {
+        if (cookies && options.use_cookie_store) {
             shared_cookie_store().note_response_cookies();
         }
-        return false;
+    }
+
+    void give_up() {
+        transfer_loop::stop(easy);
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+        }
+        conclude();
+    }
+
+    // Waits until `ready()` holds (asked under `mutex`) or the transfer is over; gives it up
+    // when it is cancelled or stalls. A wait longer than a moment lets the caller's events go on.
+    template <typename Ready>
+    void wait_until(Ready ready) {
+        const auto started = clock::now();
+        std::unique_lock lock(mutex);
+        while (!ended && !ready()) {
+            changed.wait_for(lock, wait_slice);
+            if (ended || ready()) {
+                break;
+            }
+            const bool stall = stalled();
+            lock.unlock();
+            if (stall || (options.cancelled && options.cancelled())) {
+                give_up();
+                return;
+            }
+            if (options.while_waiting && clock::now() - started > quick_answer) {
+                options.while_waiting();
+            }
+            lock.lock();
+        }
+        const bool over = ended;
+        lock.unlock();
+        if (over) {
+            conclude();
+        }
     }
 };
 
@@ -225,8 +316,7 @@ std::unique_ptr<http_request> http_request::open(http_request_options options) {
     state->options = std::move(options);
     auto& o = state->options;
     state->easy = curl_easy_init();
-    state->multi = curl_multi_init();
-    if (!state->easy || !state->multi) {
+    if (!state->easy) {
         return nullptr;
     }
     shared_cookie_store().attach(state->easy, o.use_cookie_store);
@@ -263,6 +353,8 @@ std::unique_ptr<http_request> http_request::open(http_request_options options) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &impl::on_progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // Larger pieces from libcurl: fewer hand-overs between the transfer thread and the reader.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(most_pending));
     return std::unique_ptr<http_request>(new http_request(std::move(state)));
 }
 
@@ -276,61 +368,40 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         return;
     }
     r.sent = true;
-    bool has_accept = false;
-    bool has_content_type = false;
-    bool has_expect = false;
-    std::size_t start = 0;
-    while (start < header_text.size()) {
-        const std::size_t end =
-            std::min(header_text.find_first_of("\r\n", start), header_text.size());
-        const std::string line(header_text.substr(start, end - start));
-        start = end + 1;
-        // The body's own length is the only one that goes out.
-        if (line.empty() || header_named(line, "Content-Length")) {
-            continue;
-        }
-        has_accept = has_accept || header_named(line, "Accept");
-        has_content_type = has_content_type || header_named(line, "Content-Type");
-        has_expect = has_expect || header_named(line, "Expect");
-        r.header_list = curl_slist_append(r.header_list, line.c_str());
+    const auto entries = header_entries(header_text);
+    const auto has = [&entries](std::string_view name) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [name](const std::string& entry) { return header_named(entry, name); });
+    };
+    for (const std::string& entry : entries) {
+        r.header_list = curl_slist_append(r.header_list, entry.c_str());
     }
     // A bare "Name:" keeps libcurl from adding a line of its own.
-    if (!has_accept) {
-        r.header_list = curl_slist_append(r.header_list, "Accept:");
-    }
-    if (!has_content_type) {
-        r.header_list = curl_slist_append(r.header_list, "Content-Type:");
-    }
-    if (!has_expect) {
-        r.header_list = curl_slist_append(r.header_list, "Expect:");
+    for (const char* own : {"Accept", "Content-Type", "Expect"}) {
+        if (!has(own)) {
+            r.header_list = curl_slist_append(r.header_list, (std::string(own) + ':').c_str());
+        }
     }
     CURL* easy = r.easy;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.header_list);
     if (r.options.verb == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
+        // Handed over piece by piece, so that libcurl can only send it again when on_seek lets it.
         r.body.assign(body);
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &impl::on_read);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &r);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &impl::on_seek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &r);
         if (r.options.verb != "POST") {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.options.verb.c_str());
         }
     }
     r.last_activity = clock::now();
-    {
-        std::lock_guard lock(transfer_mutex());
-        if (curl_multi_add_handle(r.multi, easy) != CURLM_OK) {
-            r.done = true;
-            return;
-        }
-    }
-    r.added = true;
-    const auto started = clock::now();
-    while (!r.final_headers && r.pending.empty() && r.step()) {
-        if (r.options.while_waiting && clock::now() - started > quick_answer) {
-            r.options.while_waiting();
-        }
-    }
+    transfer_loop::start(easy, [&r](bool over) { r.on_round(over); });
+    r.wait_until([&r] { return r.final_headers || !r.pending.empty(); });
 }
 
 std::size_t http_request::read(char* buffer, std::size_t size) {
@@ -338,20 +409,31 @@ std::size_t http_request::read(char* buffer, std::size_t size) {
     if (!r.sent || size == 0) {
         return 0;
     }
-    while (r.pending_read == r.pending.size()) {
-        r.pending.clear();
-        r.pending_read = 0;
-        if (!r.step()) {
-            break;
+    if (r.taken_read == r.taken.size()) {
+        r.taken.clear();
+        r.taken_read = 0;
+        r.wait_until([&r] { return !r.pending.empty(); });
+        bool resume = false;
+        {
+            std::lock_guard lock(r.mutex);
+            std::swap(r.taken, r.pending);
+            resume = std::exchange(r.paused, false);
+            if (resume) {
+                r.last_activity = clock::now();
+            }
+        }
+        if (resume) {
+            transfer_loop::resume(r.easy);
         }
     }
-    const std::size_t count = std::min(size, r.pending.size() - r.pending_read);
-    std::memcpy(buffer, r.pending.data() + r.pending_read, count);
-    r.pending_read += count;
+    const std::size_t count = std::min(size, r.taken.size() - r.taken_read);
+    std::memcpy(buffer, r.taken.data() + r.taken_read, count);
+    r.taken_read += count;
     return count;
 }
 
 std::optional<std::string> http_request::raw_headers() const {
+    std::lock_guard lock(impl_->mutex);
     return impl_->last_block;
 }
 

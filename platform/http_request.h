@@ -1,8 +1,11 @@
 #pragma once
 // One HTTP or HTTPS request over libcurl, in the three steps the clients take: open (nothing is
 // sent yet), send the header text and body and wait for the response headers, then read the body
-// piece by piece. Every request uses the process's cookie store, connection and name caches
-// (shared_cookie_store()), so keep-alive connections are reused across requests and threads.
+// piece by piece. Every request uses the process's cookie store and name cache
+// (shared_cookie_store()) and runs on the one transfer thread (transfer_loop.h), which keeps the
+// connections, so keep-alive connections are reused across requests and threads, and a request
+// waiting on a slow server never holds up another one. A request with a body is sent once: when
+// its connection dies before any answer, it fails rather than go out again.
 // Redirects are followed (http to https too) unless the request says not to; certificates are
 // always verified. Nothing waits for ever: each request has connect and idle time-outs.
 
@@ -37,8 +40,9 @@ struct http_request_options {
     http_timeouts timeouts;
     // Asked while the request runs; when it answers true the request stops as if it failed.
     std::function<bool()> cancelled;
-    // Called again and again while send() has waited longer than a moment for the response, so
-    // that a silent server cannot freeze the calling thread's window.
+    // Called again and again (at least every 50 ms) while send() or read() has waited longer than a
+    // moment for the response or the next piece of the body, so that a silent server cannot
+    // freeze the calling thread's window.
     std::function<void()> while_waiting;
 };
 
@@ -52,7 +56,8 @@ class http_request {
     http_request& operator=(const http_request&) = delete;
 
     // Sends the request: `header_text` holds header lines ending in CR LF (a line without its
-    // CR LF, empty lines and stray CR or LF bytes are taken as line ends too); `body`, when the
+    // CR LF, empty lines and stray CR or LF bytes are taken as line ends too), sent as given, a
+    // line whose value is blank included, as long as one line has a value; `body`, when the
     // verb is not GET, is sent with a Content-Length of its own size, replacing any such line of
     // the header text. Returns once the headers of the final response are in, or the request has
     // failed (reads then give nothing). Call once.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/ascii_case.h"
+
 namespace platform {
 
 namespace {
@@ -30,33 +32,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-// 2 for a lead byte (0x81 to 0xFE) with a byte after it, else 1.
-std::size_t gbk_char_length(std::string_view text, std::size_t pos) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    return byte >= 0x81 && byte <= 0xFE && pos + 1 < text.size() ? 2 : 1;
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Only single-byte characters are folded, so a trail byte that happens to be a letter never
-// makes two different double-byte characters match.
-bool names_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size();) {
-        const std::size_t length = gbk_char_length(a, i);
-        if (length == 2 ? a.substr(i, 2) != b.substr(i, 2)
-                        : ascii_lower(a[i]) != ascii_lower(b[i])) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // Where a section and a key stand in the text; offsets are byte positions.
@@ -85,7 +60,7 @@ location locate(std::string_view text, std::string_view section, std::string_vie
             if (in_section) {
                 break;  // only the first section of that name counts
             }
-            in_section = names_equal(trimmed(content.substr(1, close - 1)), section);
+            in_section = equal_ignoring_ascii_case(trimmed(content.substr(1, close - 1)), section);
             if (in_section) {
                 found.section_found = true;
                 found.insert_at = next;
@@ -96,7 +71,7 @@ location locate(std::string_view text, std::string_view section, std::string_vie
             if (equals != std::string_view::npos && !content.empty()) {
                 found.insert_at = next;
                 found.insert_needs_line_end = newline == std::string_view::npos;
-                if (names_equal(trimmed(line.substr(0, equals)), key)) {
+                if (equal_ignoring_ascii_case(trimmed(line.substr(0, equals)), key)) {
                     std::size_t value_begin = start + equals + 1;
                     while (value_begin < end && is_blank(text[value_begin])) {
                         ++value_begin;

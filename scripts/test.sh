@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test; then builds the
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then builds the
-# fuzzers with clang and runs each for a while.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then under
+# ThreadSanitizer and runs the platform, web and forum tests, where the threads are; then builds
+# the fuzzers with clang and runs each for a while.
 #   scripts/test.sh          everything (what CI runs)
 #   scripts/test.sh quick    only the first build and its tests
 set -euo pipefail
@@ -27,8 +28,11 @@ build() {
 run_tests() {
     # The GUI tests need a display; one virtual display serves every test of the run. A test that
     # hangs is run again: the browser engine has, rarely, hung while tearing down under ASan.
-    (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j "$jobs" --timeout 180 --repeat after-timeout:3)
+    # Arguments after the folder go to ctest.
+    local dir=$1
+    shift
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --output-on-failure -j "$jobs" --timeout 180 --repeat after-timeout:3 "$@")
 }
 
 build "$root/check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_BENCH=ON
@@ -38,6 +42,10 @@ run_tests "$root/check"
 build "$root/sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests "$root/sanitize"
+
+build "$root/tsan" -DCMAKE_BUILD_TYPE=Debug -DVELKORA_TSAN=ON -DVELKORA_GUI=OFF
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_tests "$root/tsan" -L 'platform|web|forum'
 
 build "$root/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVELKORA_FUZZ=ON -DVELKORA_GUI=OFF -DVELKORA_TESTS=OFF

@@ -1,5 +1,6 @@
 #include "web/http_fetch_text.h"
 
+#include "platform/ascii_case.h"
 #include "platform/hooks.h"
 #include "platform/http_request.h"
 #include "web/http_client_support.h"
@@ -16,18 +17,7 @@ constexpr std::size_t read_piece = 512;
 constexpr std::size_t header_buffer = 1024;
 
 bool is_post(std::string_view method) {
-    constexpr std::string_view post = "POST";
-    if (method.size() != post.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < post.size(); ++i) {
-        const char c =
-            method[i] >= 'a' && method[i] <= 'z' ? static_cast<char>(method[i] - 32) : method[i];
-        if (c != post[i]) {
-            return false;
-        }
-    }
-    return true;
+    return platform::equal_ignoring_ascii_case(method, "POST");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ascii_case.h"
 #include "platform/hooks.h"
 #include "platform/http_request.h"
 #include "platform/memory_file.h"
@@ -37,10 +38,7 @@ const std::string& gbk_false() {
 }
 
 bool contains_https(std::string_view url) {
-    std::string lower(url);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return lower.find("https://") != std::string::npos;
+    return platform::ascii_lowered(url).find("https://") != std::string::npos;
 }
 
 std::string agent_of(std::string_view header_text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/ascii_case.h"
 #include "web/marker_search.h"
 
 namespace web {
@@ -13,20 +14,6 @@ constexpr auto npos = std::string_view::npos;
 
 std::string_view before_first(std::string_view text, std::string_view separator) {
     return text.substr(0, find_text(text, separator));
-}
-
-// A-Z to a-z; both bytes of a double-byte character stay as they are.
-std::string lower_case(std::string_view text) {
-    std::string result(text);
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const auto c = static_cast<unsigned char>(result[i]);
-        if (c >= 0x80) {
-            ++i;
-        } else if (c >= 'A' && c <= 'Z') {
-            result[i] = static_cast<char>(c | 0x20);
-        }
-    }
-    return result;
 }
 
 // The server part between a leading "http://" (any letter case) and the first "/" behind it.
@@ -131,7 +118,7 @@ std::string path_behind(std::string_view url, std::string_view host) {
 }  // namespace
 
 std::string url_host_http(std::string_view url) {
-    return lower_case(before_first(authority(url), ":"));
+    return platform::ascii_lowered(before_first(authority(url), ":"));
 }
 
 int url_port_http(std::string_view url) {
@@ -146,7 +133,7 @@ std::string url_path_http(std::string_view url) {
 
 std::string url_host(std::string_view url) {
     const std::string rest = replace_text(replace_text(url, "https://", ""), "http://", "");
-    return lower_case(before_first(before_first(rest, "/"), ":"));
+    return platform::ascii_lowered(before_first(before_first(rest, "/"), ":"));
 }
 
 int url_port(std::string_view url) {

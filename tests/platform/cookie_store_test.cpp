@@ -96,6 +96,23 @@ TEST_F(CookieStore, KeepsOnlyCookiesWithAnExpiryAcrossARestartInAPrivateFile) {
     EXPECT_EQ(cookies[1].value, "secret-value");
 }
 
+TEST_F(CookieStore, ClosesAWidenedFileAndFolderToOthersWhenItOpensThem) {
+    {
+        platform::cookie_store store(file);
+        store.add(make("lasting", "secret-value", in_a_day()));
+    }
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
+
+    platform::cookie_store reopened(file);
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(file.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(reopened.list().size(), 1u);
+}
+
 TEST_F(CookieStore, TakesResponseCookieDataWithItsAttributes) {
     platform::cookie_store store("");
     const auto soon = std::time(nullptr) + 3600;

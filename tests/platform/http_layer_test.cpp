@@ -212,6 +212,36 @@ TEST(HttpLayer, ReusesOneConnectionAcrossRequestsAndThreads) {
     EXPECT_EQ(server.connections_accepted(), 1);
 }
 
+TEST(HttpLayer, SmallRequestsKeepTheirSpeedBesideATransferWaitingOnAnotherThread) {
+    using clock = std::chrono::steady_clock;
+    http_test_server server;
+    server.set_response("/small", response::text(200, "s"));
+    response silent = response::text(200, "never");
+    silent.delay_before_headers = velkora_test::until_stopped;
+    server.set_response("/silent", silent);
+    constexpr int rounds = 20;
+    const auto time_small_requests = [&] {
+        const auto start = clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            EXPECT_EQ(fetch(options_for(server, "/small")), "s");
+        }
+        return clock::now() - start;
+    };
+    const auto alone = time_small_requests();
+
+    std::atomic<bool> done = false;
+    auto waiting = options_for(server, "/silent");
+    waiting.cancelled = [&] { return done.load(); };
+    std::thread waiter([&] { fetch(waiting); });
+    EXPECT_TRUE(server.wait_for_requests(rounds + 1));
+    const auto beside = time_small_requests();
+    done = true;
+    waiter.join();
+    // A generous margin for a busy machine; a shared lock made each request wait 20 ms or more.
+    EXPECT_LT(beside, 3 * alone + std::chrono::milliseconds(150))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(alone).count() << " ms alone";
+}
+
 TEST(HttpLayer, SendsHttpRequestsThroughTheNamedProxyOnly) {
     http_test_server proxy;
     proxy.set_response("/via", response::text(200, "proxied"));

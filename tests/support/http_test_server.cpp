@@ -639,6 +639,9 @@ response http_test_server::state::answer(const recorded_request& req) {
 }
 
 bool http_test_server::state::send_response(int fd, const response& r, bool head, bool& reset) {
+    if (r.drop) {
+        return false;
+    }
     if (r.delay_before_headers.count() != 0 && !wait(r.delay_before_headers)) {
         return false;
     }

@@ -62,6 +62,7 @@ struct response {
     bool raw_headers = false;  // send only `header_lines`; a body without a length then ends
                                // with the connection (which is closed after it)
 
+    bool drop = false;  // the request is read, then the connection closed without an answer
     std::chrono::milliseconds delay_before_headers{0};  // `until_stopped`: no answer until stop()
     std::size_t stall_after = 0;                        // body bytes sent before the stall
     std::chrono::milliseconds stall{0};  // 0: no stall; `until_stopped`: until stop()

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/hooks.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"
@@ -75,6 +80,51 @@ TEST(HttpClients, ALongWaitForTheAnswerLetsTheEventsGoOn) {
     EXPECT_EQ(web::fetch_page_text(server.url("/slow")), "late");
     EXPECT_GT(pumped, 5);
     platform::set_event_pump(nullptr);
+}
+
+TEST(HttpClients, AStallInTheMiddleOfTheBodyLetsTheEventsGoOn) {
+    using clock = std::chrono::steady_clock;
+    http_test_server server;
+    response stalling = response().with_pattern_body(5000);
+    stalling.stall_after = 1000;
+    stalling.stall = std::chrono::milliseconds(600);
+    server.set_response("/stall", stalling);
+    const std::string url = server.url("/stall");
+    const std::pair<const char*, std::function<std::string()>> clients[] = {
+        {"simple", [&] { return web::http_fetch_text(url); }},
+        {"page access", [&] { return web::fetch_page_text(url); }},
+        {"time-limited",
+         [&] {
+             std::string address = url;
+             return web::web_access_with_timeout(address);
+         }},
+    };
+    for (const auto& [name, fetch] : clients) {
+        std::vector<clock::time_point> pumps{clock::now()};
+        platform::set_event_pump([&] { pumps.push_back(clock::now()); });
+        EXPECT_EQ(fetch().size(), 5000u) << name;
+        pumps.push_back(clock::now());
+        platform::set_event_pump(nullptr);
+        std::chrono::nanoseconds longest{0};
+        for (std::size_t i = 1; i < pumps.size(); ++i) {
+            longest = std::max(longest, pumps[i] - pumps[i - 1]);
+        }
+        // Every 50 ms at most; the margin is for a busy machine.
+        EXPECT_LT(longest, std::chrono::milliseconds(300)) << name;
+    }
+}
+
+TEST(HttpClients, ACookieTextOfBlanksGoesOutOnACookieLineOfItsOwn) {
+    http_test_server server;
+    server.set_response("/c", response::text(200, "c"));
+    std::string url = server.url("/c");
+    const std::string tail = "Referer: " + url + "\r\nAccept-Language: zh-cn\r\nCookie:   \r\n\r\n";
+
+    std::string headers;
+    EXPECT_EQ(web::网页_访问(url, 0, {}, &headers, {}, "  "), "c");
+    EXPECT_TRUE(server.last_request().raw.ends_with(tail)) << server.last_request().raw;
+    EXPECT_EQ(web::web_access_with_timeout(url, 0, {}, {}, {}, "  "), "c");
+    EXPECT_TRUE(server.last_request().raw.ends_with(tail)) << server.last_request().raw;
 }
 
 TEST(HttpClients, AnAddressThatWouldBreakAHeaderLineIsNotSent) {

@@ -57,6 +57,25 @@ TEST_F(HttpFetchText, ReplyPostSendsTheFormWithTypeAndLength) {
     EXPECT_EQ(server.last_request().header("Content-Length"), "3");
 }
 
+TEST_F(HttpFetchText, AReplyIsPostedOnceWhenItsWarmConnectionDiesAfterTheServerReadIt) {
+    server.set_response("/tbs", response::text(200, "token"));
+    response dropped;
+    dropped.drop = true;
+    server.set_response("/f/commit/post/add", dropped);
+    const std::string url = server.url("/f/commit/post/add");
+
+    EXPECT_EQ(web::http_fetch_text(server.url("/tbs")), "token");  // warms the connection
+    EXPECT_EQ(web::http_fetch_text(url, "POST", std::nullopt, nullptr, "content=reply"), "");
+    std::vector<int> post_connections;
+    for (const auto& request : server.requests()) {
+        if (request.method == "POST") {
+            post_connections.push_back(request.connection);
+        }
+    }
+    // Once, and over the warm connection.
+    EXPECT_EQ(post_connections, std::vector<int>{1});
+}
+
 TEST_F(HttpFetchText, OnlyAPostInAnyLetterCaseIsAPost) {
     const std::pair<std::string, std::string> cases[] = {
         {"POST", "POST"}, {"post", "post"}, {"Post", "Post"}, {"get", "GET"},
