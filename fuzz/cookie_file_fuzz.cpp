@@ -33,12 +33,6 @@ bool same(const std::vector<platform::cookie>& a, const std::vector<platform::co
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    // Left out until the store refuses them: a domain that begins with more than one dot changes in
-    // libcurl (on each save and load), so two lines can become two cookies of the same domain, path
-    // and name, and ".." becomes a cookie without a domain, which the store would not take again.
-    if (text.find("..") != std::string_view::npos) {
-        return 0;
-    }
     const std::filesystem::path given = velkora_fuzz::run_directory() / "cookies.txt";
     const std::filesystem::path copy = velkora_fuzz::run_directory() / "copy.txt";
     velkora_test::write_whole_file(given, text);

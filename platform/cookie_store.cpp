@@ -57,10 +57,13 @@ bool holds_any(std::string_view text, std::string_view extra) {
     return false;
 }
 
+// A domain with an empty label ("..", a second leading dot) is one that libcurl rewrites on each
+// save and load, so the stored cookie would not stay the one that was given.
 bool storable(const cookie& c) {
     return !c.name.empty() && !holds_any(c.name, ";= ") && !holds_any(c.value, ";") &&
-           !c.domain.empty() && !holds_any(c.domain, " /;") && !c.path.empty() &&
-           c.path.front() == '/' && !holds_any(c.path, ";");
+           !c.domain.empty() && c.domain.front() != '.' &&
+           c.domain.find("..") == std::string::npos && !holds_any(c.domain, " /;") &&
+           !c.path.empty() && c.path.front() == '/' && !holds_any(c.path, ";");
 }
 
 // One line of the Netscape cookie file format, which libcurl reads and writes.

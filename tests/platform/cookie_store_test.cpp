@@ -62,9 +62,11 @@ TEST_F(CookieStore, AddsReplacesAndRemovesAndTellsTheListeners) {
                             make("a", "line\r\nX: y"), make("a=b", "v")}) {
         EXPECT_FALSE(store.add(bad)) << bad.name;
     }
-    auto no_domain = make("n", "v");
-    no_domain.domain.clear();
-    EXPECT_FALSE(store.add(no_domain));
+    for (const std::string domain : {"", ".", ".example.com", "a..example.com"}) {
+        auto wrong_domain = make("n", "v");
+        wrong_domain.domain = domain;
+        EXPECT_FALSE(store.add(wrong_domain)) << domain;
+    }
 }
 
 TEST_F(CookieStore, KeepsOnlyCookiesWithAnExpiryAcrossARestartInAPrivateFile) {
