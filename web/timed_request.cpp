@@ -1,6 +1,5 @@
 #include "web/timed_request.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 

@@ -65,13 +65,7 @@ class forum_fixture : public app_fixture {
     }
 
     // The paths and queries the service was asked for, in order.
-    std::vector<std::string> requested_targets() {
-        std::vector<std::string> targets;
-        for (const auto& request : forum.server().requests()) {
-            targets.push_back(request.target);
-        }
-        return targets;
-    }
+    std::vector<std::string> requested_targets() const { return forum.requested_targets(); }
 
     fake_forum forum;
 };

@@ -115,13 +115,7 @@ class WatcherPass : public ::testing::Test {
         return forum::run_watcher_pass(client, gbk("编程"), bar_page_text, reads);
     }
 
-    std::vector<std::string> requested_targets() {
-        std::vector<std::string> targets;
-        for (const auto& request : forum.server().requests()) {
-            targets.push_back(request.target);
-        }
-        return targets;
-    }
+    std::vector<std::string> requested_targets() const { return forum.requested_targets(); }
 
     velkora_test::fake_forum forum;
     forum::thread_globals thread;

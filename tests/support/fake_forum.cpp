@@ -551,6 +551,14 @@ std::vector<recorded_request> fake_forum::replies() const {
     return out;
 }
 
+std::vector<std::string> fake_forum::requested_targets() const {
+    std::vector<std::string> targets;
+    for (const auto& req : server_->requests()) {
+        targets.push_back(req.target);
+    }
+    return targets;
+}
+
 std::optional<std::string> fake_forum::form_value(std::string_view form, std::string_view key) {
     return field_of(form, key);
 }

@@ -108,7 +108,8 @@ class fake_forum {
     std::string login_form_url() const;
 
     // ---- what the program sent ----
-    std::vector<recorded_request> replies() const;  // posts to the reply endpoint, in order
+    std::vector<recorded_request> replies() const;       // posts to the reply endpoint, in order
+    std::vector<std::string> requested_targets() const;  // every request's target, in order
     // The value of `key` in a form body, still percent-encoded; nullopt when the key is absent.
     static std::optional<std::string> form_value(std::string_view form, std::string_view key);
 
