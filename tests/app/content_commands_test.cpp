@@ -234,12 +234,12 @@ TEST_F(ContentCommands, OnlyALeftClickSelectsWhatTheCommandsActOn) {
 
 TEST_F(ContentCommands, APassUnderWayGoesOnWhileTheEditorIsOpen) {
     forum.set_threads({{.id = "8001", .reply_count = "8"}});
-    forum.set_behaviour(forum_endpoint::bar_page, {.delay = 1500ms});
+    forum.set_behaviour(forum_endpoint::bar_page, {.delay = 2500ms});
     auto& window = open_list({QStringLiteral("中")});
     auto& units = window.units();
 
-    // The editor is opened through the menu while the pass waits for the bar page.
-    QTimer::singleShot(100, &window, [&] { choose(units.添加内容, empty_point()); });
+    // The editor is opened through the menu once the forum holds the request for the bar page.
+    bool menu_used = false;
     bool editor_seen = false;
     std::size_t requests_when_opened = 0;
     bool modal_to_main_window = false;
@@ -250,6 +250,10 @@ TEST_F(ContentCommands, APassUnderWayGoesOnWhileTheEditorIsOpen) {
     clock.start();
     QTimer watch;
     watch.callOnTimeout([&] {
+        if (!menu_used && !requested_targets().empty()) {
+            menu_used = true;
+            choose(units.添加内容, empty_point());
+        }
         app::content_editor_window* open = editor();
         if (open && !editor_seen) {
             editor_seen = true;
@@ -269,7 +273,7 @@ TEST_F(ContentCommands, APassUnderWayGoesOnWhileTheEditorIsOpen) {
     });
     watch.start(10);
     QTest::mouseClick(units.手动发布, Qt::LeftButton);
-    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return reply_seen && !editor(); }, 10000));
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return reply_seen && !editor(); }, 15000));
     watch.stop();
 
     EXPECT_TRUE(editor_seen);

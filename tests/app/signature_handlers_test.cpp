@@ -144,7 +144,7 @@ TEST_F(Signatures, RandomUseDrawsOneOfTheIdsForEveryReply) {
 TEST_F(Signatures, ClicksWhileASlowListLoadsAreIgnored) {
     forum.set_signatures({{"3101", "一"}, {"3102", "二"}});
     forum.set_threads({{.id = "8001", .reply_count = "8"}});
-    forum.set_behaviour(forum_endpoint::sign_list, {.delay = 600ms});
+    forum.set_behaviour(forum_endpoint::sign_list, {.delay = 1500ms});
     auto& window = open_window();
     auto& units = window.units();
     const auto sent_sign_id = [&] {

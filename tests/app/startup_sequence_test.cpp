@@ -339,7 +339,7 @@ TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountI
     forum.set_bar("编程");
     forum.set_token("tok3n");
     forum.set_threads({{.id = "8001", .reply_count = "8"}});
-    forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 1500ms});
+    forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 2500ms});
     write_settings(folder(), forum);
     site = app::read_site_settings(app::settings_path(folder()));
     app::init_globals(state, {site.forum_host, 60});
@@ -352,8 +352,8 @@ TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountI
     units.编辑框_楼层->setText(QStringLiteral("10"));
     app::set_content_items(*units.列表框_内容框, {gbk("中")});
 
-    // The menu item is chosen while the pass waits for the bar page.
-    QTimer::singleShot(200, &main, [&] { units.登录另外ID->trigger(); });
+    // The menu item is chosen once the forum holds the request for the bar page.
+    bool menu_used = false;
     bool login_seen_while_waiting = false;
     bool reply_seen = false;
     bool login_open_at_reply = false;
@@ -361,6 +361,10 @@ TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountI
     clock.start();
     QTimer watch;
     watch.callOnTimeout([&] {
+        if (!menu_used && !forum.requested_targets().empty()) {
+            menu_used = true;
+            units.登录另外ID->trigger();
+        }
         const auto windows = login_windows();
         const bool open = !windows.empty() && windows.front()->isVisible();
         if (open && !login_seen_while_waiting && forum.replies().empty()) {
