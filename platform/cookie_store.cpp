@@ -19,14 +19,10 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/curl_setup.h"
 
 namespace platform {
 namespace {
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::int64_t now() {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -237,7 +233,7 @@ struct cookie_store::impl {
 };
 
 cookie_store::cookie_store(std::filesystem::path file) : impl_(std::make_unique<impl>()) {
-    init_curl_once();
+    prepare_curl();
     impl_->file = std::move(file);
     impl_->share = curl_share_init();
     curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &impl::lock);

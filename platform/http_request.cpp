@@ -12,6 +12,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/cookie_store.h"
+#include "platform/curl_setup.h"
 #include "platform/transfer_loop.h"
 
 namespace platform {
@@ -118,7 +119,8 @@ struct http_request::impl {
     // The caller's own.
     bool sent = false;
     bool concluded = false;
-    std::string taken;  // body bytes taken from `pending`, being read
+    bool abandoned = false;  // given up: nothing more is read
+    std::string taken;       // body bytes taken from `pending`, being read
     std::size_t taken_read = 0;
 
     std::mutex mutex;
@@ -131,8 +133,12 @@ struct http_request::impl {
     bool in_block = false;
     long status = 0;
     bool has_location = false;
-    bool may_rewind = false;  // a response came since the body was last sent
+    // Each sending of a request with a body: it waits for a final response, and only a redirect
+    // answering it lets libcurl send the body again.
+    bool unanswered_sending = false;
+    bool may_rewind = false;
     std::optional<std::string> last_block;
+    std::string response_url;  // the address that sent the response being received
     bool final_headers = false;
     bool set_cookie_seen = false;
     clock::time_point last_activity = clock::now();
@@ -163,8 +169,14 @@ struct http_request::impl {
             r.block.assign(line).append("\r\n");
             r.in_block = true;
             r.has_location = false;
-            r.may_rewind = true;
             curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &r.status);
+            if (r.status / 100 != 1) {
+                r.unanswered_sending = false;
+                r.may_rewind = r.options.follow_redirects && redirect_status(r.status);
+            }
+            char* url = nullptr;
+            curl_easy_getinfo(r.easy, CURLINFO_EFFECTIVE_URL, &url);
+            r.response_url = url ? url : "";
         } else if (r.in_block && line.empty()) {
             r.in_block = false;
             r.last_block = r.block;
@@ -202,9 +214,27 @@ struct http_request::impl {
         return n;
     }
 
-    // libcurl rewinds the body to send it again: after a redirect that asks for it, which is
-    // granted, or when a reused connection died before any answer, which is refused, so that a
-    // body the server may already have taken is never sent twice.
+    // Called before each sending of a request with a body. A sending that got no final response
+    // (its connection died, maybe after the server took it) is not followed by another one.
+    static int on_prerequest(void* self, char*, char*, int, int) {
+        auto& r = *static_cast<impl*>(self);
+        char* method = nullptr;
+        curl_easy_getinfo(r.easy, CURLINFO_EFFECTIVE_METHOD, &method);
+        if (method && std::strcmp(method, "GET") == 0) {
+            return CURL_PREREQFUNC_OK;  // a redirect turned it into a GET, which may go again
+        }
+        std::lock_guard lock(r.mutex);
+        if (r.unanswered_sending) {
+            return CURL_PREREQFUNC_ABORT;
+        }
+        r.unanswered_sending = true;
+        r.may_rewind = false;
+        return CURL_PREREQFUNC_OK;
+    }
+
+    // libcurl rewinds the body to send it again: after a redirect answering the last sending,
+    // which is granted once, or when a reused connection died, which is refused, so that a body
+    // the server may already have taken is never sent twice.
     static int on_seek(void* self, curl_off_t offset, int origin) {
         auto& r = *static_cast<impl*>(self);
         std::lock_guard lock(r.mutex);
@@ -261,13 +291,19 @@ struct http_request::impl {
     }
 
     void give_up() {
+        abandoned = true;
         transfer_loop::stop(easy);
         {
             std::lock_guard lock(mutex);
             ended = true;
+            pending.clear();
         }
+        taken.clear();
+        taken_read = 0;
         conclude();
     }
+
+    bool cancelled() const { return options.cancelled && options.cancelled(); }
 
     // Waits until `ready()` holds (asked under `mutex`) or the transfer is over; gives it up
     // when it is cancelled or stalls. A wait longer than a moment lets the caller's events go on.
@@ -282,7 +318,7 @@ struct http_request::impl {
             }
             const bool stall = stalled();
             lock.unlock();
-            if (stall || (options.cancelled && options.cancelled())) {
+            if (stall || cancelled()) {
                 give_up();
                 return;
             }
@@ -312,9 +348,17 @@ std::unique_ptr<http_request> http_request::open(http_request_options options) {
             return nullptr;
         }
     }
+    // The method's letter case changes nothing of what goes out: libcurl would keep a verb of
+    // its own, such as "post", across a redirect that turns a POST into a GET.
+    for (const char* known : {"GET", "POST"}) {
+        if (equal_ignoring_ascii_case(options.verb, known)) {
+            options.verb = known;
+        }
+    }
     auto state = std::make_unique<impl>();
     state->options = std::move(options);
     auto& o = state->options;
+    prepare_curl();
     state->easy = curl_easy_init();
     if (!state->easy) {
         return nullptr;
@@ -342,6 +386,8 @@ std::unique_ptr<http_request> http_request::open(http_request_options options) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer given up during a name look-up lets go of the look-up instead of waiting for it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     // Only the proxy the request names, never one from the environment.
     curl_easy_setopt(easy, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
@@ -395,6 +441,8 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         curl_easy_setopt(easy, CURLOPT_READDATA, &r);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &impl::on_seek);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &r);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &impl::on_prerequest);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &r);
         if (r.options.verb != "POST") {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.options.verb.c_str());
         }
@@ -406,7 +454,12 @@ void http_request::send(std::string_view header_text, std::string_view body) {
 
 std::size_t http_request::read(char* buffer, std::size_t size) {
     auto& r = *impl_;
-    if (!r.sent || size == 0) {
+    if (!r.sent || size == 0 || r.abandoned) {
+        return 0;
+    }
+    // Also when the body keeps coming and the reader never has to wait for it.
+    if (r.cancelled()) {
+        r.give_up();
         return 0;
     }
     if (r.taken_read == r.taken.size()) {
@@ -435,6 +488,11 @@ std::size_t http_request::read(char* buffer, std::size_t size) {
 std::optional<std::string> http_request::raw_headers() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->last_block;
+}
+
+std::string http_request::response_address() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->response_url;
 }
 
 }  // namespace platform

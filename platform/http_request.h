@@ -4,10 +4,12 @@
 // piece by piece. Every request uses the process's cookie store and name cache
 // (shared_cookie_store()) and runs on the one transfer thread (transfer_loop.h), which keeps the
 // connections, so keep-alive connections are reused across requests and threads, and a request
-// waiting on a slow server never holds up another one. A request with a body is sent once: when
-// its connection dies before any answer, it fails rather than go out again.
+// waiting on a slow server never holds up another one. A request with a body goes out once on
+// each hop: when its connection dies before the answer, it fails rather than go out again, and
+// the body is sent again only for a redirect answering that very sending.
 // Redirects are followed (http to https too) unless the request says not to; certificates are
-// always verified. Nothing waits for ever: each request has connect and idle time-outs.
+// always verified. Nothing waits for ever: each request has connect and idle time-outs, and a
+// request given up lets go at once, also during a slow name look-up.
 
 #include <chrono>
 #include <cstddef>
@@ -38,7 +40,8 @@ struct http_request_options {
     bool use_cookie_store = true;  // send the store's cookies for the host and keep the response's
     bool follow_redirects = true;
     http_timeouts timeouts;
-    // Asked while the request runs; when it answers true the request stops as if it failed.
+    // Asked while the request waits and at every read; when it answers true the request stops as
+    // if it failed, and reads give nothing more.
     std::function<bool()> cancelled;
     // Called again and again (at least every 50 ms) while send() or read() has waited longer than a
     // moment for the response or the next piece of the body, so that a silent server cannot
@@ -69,6 +72,10 @@ class http_request {
     // The final response's status line and header lines, each ending in CR LF; nothing when no
     // response came.
     std::optional<std::string> raw_headers() const;
+
+    // The address that sent the final response, after any redirect ("scheme://host:port/..."),
+    // where its cookies belong; empty when no response came.
+    std::string response_address() const;
 
   private:
     struct impl;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/curl_setup.h"
+
 namespace platform::transfer_loop {
 namespace {
 
@@ -31,7 +33,7 @@ struct loop {
     std::condition_variable answered;
     std::deque<command> commands;
     bool running = false;
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = (prepare_curl(), curl_multi_init());
 
     // The thread's own.
     std::map<CURL*, std::function<void(bool)>> transfers;
@@ -68,6 +70,8 @@ struct loop {
         answered.wait(lock, [&] { return *flag; });
     }
 
+    // On the loop's thread, without `mutex`: libcurl may take its time here (a handle removed
+    // during a name look-up), and no caller may wait for that.
     void apply(command& c) {
         switch (c.kind) {
             case command::add:
@@ -81,7 +85,6 @@ struct loop {
                 if (transfers.erase(c.easy) != 0) {
                     curl_multi_remove_handle(multi, c.easy);
                 }
-                *c.done = true;
                 break;
             case command::resume:
                 if (transfers.contains(c.easy)) {
@@ -93,22 +96,29 @@ struct loop {
 
     // Applies the commands waiting; false when the thread is to end (nothing to do for a while).
     bool take_commands(clock::time_point& idle_since) {
-        std::unique_lock lock(mutex);
-        if (commands.empty() && transfers.empty() && clock::now() - idle_since >= idle_life) {
-            running = false;
-            answered.notify_all();
-            return false;
+        std::deque<command> taken;
+        {
+            std::lock_guard lock(mutex);
+            if (commands.empty() && transfers.empty() && clock::now() - idle_since >= idle_life) {
+                running = false;
+                answered.notify_all();
+                return false;
+            }
+            taken.swap(commands);
         }
-        bool applied = false;
-        while (!commands.empty()) {
-            command c = std::move(commands.front());
-            commands.pop_front();
+        if (taken.empty()) {
+            return true;
+        }
+        for (command& c : taken) {
             apply(c);
-            applied = true;
         }
-        if (applied) {
-            answered.notify_all();
+        std::lock_guard lock(mutex);
+        for (const command& c : taken) {
+            if (c.done) {
+                *c.done = true;
+            }
         }
+        answered.notify_all();
         return true;
     }
 

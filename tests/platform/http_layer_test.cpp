@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "tests/support/http_test_server.h"
@@ -86,10 +88,10 @@ TEST(HttpLayer, PostsTheBodyWithItsOwnLengthOnly) {
               "POST /post HTTP/1.1\r\nHost: " + server.host_port() +
                   "\r\nUser-Agent: agent/1\r\nContent-Length: 0\r\n\r\n");
 
-    // A verb in other letters goes out as written.
+    // The letter case of the verb changes nothing.
     options.verb = "post";
     fetch(options, "", "x");
-    EXPECT_TRUE(server.last_request().raw.starts_with("post /post HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.last_request().raw.starts_with("POST /post HTTP/1.1\r\n"));
     EXPECT_EQ(server.last_request().body, "x");
 }
 
@@ -132,6 +134,129 @@ TEST(HttpLayer, FollowsRedirectsToAnotherServerUnlessToldNotTo) {
     ASSERT_TRUE(raw);
     EXPECT_TRUE(raw->starts_with("HTTP/1.1 302"));
     EXPECT_EQ(second.request_count(), 1u);
+}
+
+// A request with a body goes out once on each hop; only a redirect answering that very sending
+// sends it again, never a connection that died after the server took it.
+TEST(HttpLayer, APostGoesOutOnceOnEachHopAndAgainOnlyForARedirectThatKeepsItsBody) {
+    using expect = response::expect_answer;
+    struct post_case {
+        std::string name;
+        std::string body;
+        bool ask_continue;      // "Expect: 100-continue"
+        response first_answer;  // of the first server, to POST /a
+        bool warm_first;        // a GET has left a connection to each server open before
+        std::string result;
+        std::string next_method;  // of the request that reached /b on the second server
+    };
+    const auto dropped = [](expect on_expect) {
+        response r;
+        r.drop = true;
+        r.on_expect = on_expect;
+        return r;
+    };
+    const auto early = [](response r) {
+        r.on_expect = expect::respond_at_once;
+        return r;
+    };
+    http_test_server first;
+    http_test_server second;
+    const std::string next = second.url("/b");
+    const post_case cases[] = {
+        {"307 keeps the body", "x=1", false, response::redirect(307, next), false, "done", "POST"},
+        {"308 keeps the body", "x=1", false, response::redirect(308, next), false, "done", "POST"},
+        {"303 turns it into a GET", "x=1", false, response::redirect(303, next), false, "done",
+         "GET"},
+        {"401 is an answer", "x=1", false, response::text(401, "denied"), false, "denied", ""},
+        {"100-continue answered", "x=1", true, response::text(200, "done"), false, "done", ""},
+        {"100-continue not answered", "x=1", true,
+         [] {
+             response r = response::text(200, "done");
+             r.on_expect = expect::silence;
+             return r;
+         }(),
+         false, "done", ""},
+        {"dead warm connection", "x=1", false, dropped(expect::continue_first), true, "", ""},
+        {"dead warm connection, empty body", "", false, dropped(expect::continue_first), true, "",
+         ""},
+        {"dead warm connection after 100-continue", "x=1", true, dropped(expect::continue_first),
+         true, "", ""},
+        {"307 before the body, the next hop's warm connection dies", "x=1", true,
+         early(response::redirect(307, next)), true, "", "POST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first.clear_requests();
+        second.clear_requests();
+        first.set_response("/w", response::text(200, "warm"));
+        second.set_response("/w", response::text(200, "warm"));
+        first.set_response("/a", c.first_answer);
+        second.set_response("/b", c.next_method == "POST" && c.result.empty()
+                                      ? dropped(expect::continue_first)
+                                      : response::text(200, "done"));
+        if (c.warm_first) {
+            ASSERT_EQ(fetch(options_for(first, "/w")), "warm");
+            ASSERT_EQ(fetch(options_for(second, "/w")), "warm");
+        }
+        auto options = options_for(first, "/a");
+        options.verb = "POST";
+        EXPECT_EQ(fetch(options, c.ask_continue ? "Expect: 100-continue\r\n" : "", c.body),
+                  c.result);
+
+        const auto posts_to = [](const http_test_server& server, std::string_view path) {
+            std::vector<std::string> seen;
+            for (const auto& request : server.requests()) {
+                if (request.path() == path) {
+                    seen.push_back(request.method + " " + request.body);
+                }
+            }
+            return seen;
+        };
+        EXPECT_EQ(posts_to(first, "/a").size(), 1u);
+        const std::vector<std::string> expected_next =
+            c.next_method.empty()    ? std::vector<std::string>{}
+            : c.next_method == "GET" ? std::vector<std::string>{"GET "}
+                                     : std::vector<std::string>{"POST " + c.body};
+        EXPECT_EQ(posts_to(second, "/b"), expected_next);
+    }
+}
+
+// Once given up, a request reads nothing more, also when the body keeps coming faster than the
+// reader takes it, so that the reader never waits for it.
+TEST(HttpLayer, AGiveUpStopsABodyThatKeepsComing) {
+    using clock = std::chrono::steady_clock;
+    http_test_server server;
+    std::atomic<std::size_t> served = 0;
+    server.set_response(
+        "/endless", response().with_generated_body(std::size_t{1} << 40,
+                                                   [&](std::size_t at, char* out, std::size_t n) {
+                                                       std::memset(out, 'e', n);
+                                                       served = at + n;
+                                                   }));
+    std::atomic<bool> cancelled = false;
+    auto options = options_for(server, "/endless");
+    options.cancelled = [&] { return cancelled.load(); };
+    auto request = platform::http_request::open(options);
+    request->send("", "");
+    std::string piece(2048, '\0');
+    std::size_t read = 0;
+    const auto start = clock::now();
+    auto cancelled_at = clock::time_point::max();
+    while (const std::size_t count = request->read(piece.data(), piece.size())) {
+        read += count;
+        if (!cancelled && clock::now() - start > 200ms) {
+            cancelled = true;
+            cancelled_at = clock::now();
+        }
+        ASSERT_LT(clock::now() - start, 3s) << read << " bytes read";
+        std::this_thread::sleep_for(1ms);  // a reader slower than the body
+    }
+    EXPECT_LT(clock::now() - cancelled_at, 150ms);
+    // The transfer has ended: the server sends nothing more.
+    std::this_thread::sleep_for(100ms);
+    const std::size_t after_stop = served;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(served, after_stop);
 }
 
 TEST(HttpLayer, ReadsChunkedAndLargeBodiesWhole) {

@@ -390,7 +390,8 @@ struct http_test_server::state {
 
     void accept_loop();
     void serve(int fd, int number);
-    bool read_request(reader& in, recorded_request& req);
+    // `body_left`: the request's body was not read (the answer came before it).
+    bool read_request(reader& in, recorded_request& req, bool& body_left);
     response answer(const recorded_request& req);
     // false when the connection must end (peer gone, reset, or stop()).
     bool send_response(int fd, const response& r, bool head, bool& reset);
@@ -552,7 +553,8 @@ void http_test_server::state::serve(int fd, int number) {
     for (;;) {
         recorded_request req;
         req.connection = number;
-        if (!read_request(in, req)) {
+        bool body_left = false;
+        if (!read_request(in, req, body_left)) {
             break;
         }
         const bool head = req.method == "HEAD";
@@ -568,7 +570,7 @@ void http_test_server::state::serve(int fd, int number) {
         const bool ends_with_close =
             r.close || (r.raw_headers && !has_header_line(r.header_lines, "Content-Length") &&
                         !has_header_line(r.header_lines, "Transfer-Encoding"));
-        if (!send_response(fd, r, head, reset) || ends_with_close || client_closes) {
+        if (!send_response(fd, r, head, reset) || ends_with_close || client_closes || body_left) {
             break;
         }
     }
@@ -585,7 +587,7 @@ void http_test_server::state::serve(int fd, int number) {
     ::close(fd);
 }
 
-bool http_test_server::state::read_request(reader& in, recorded_request& req) {
+bool http_test_server::state::read_request(reader& in, recorded_request& req, bool& body_left) {
     std::string head;
     if (!in.read_until("\r\n\r\n", head, kMaxHeaderBlock)) {
         return false;
@@ -602,9 +604,19 @@ bool http_test_server::state::read_request(reader& in, recorded_request& req) {
     req.method = request_line.substr(0, sp1);
     req.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
     req.version = request_line.substr(sp2 + 1);
-    if (iequals(req.header("Expect"), "100-continue") &&
-        !send_all(in.fd(), "HTTP/1.1 100 Continue\r\n\r\n")) {
-        return false;
+    if (iequals(req.header("Expect"), "100-continue")) {
+        switch (answer(req).on_expect) {
+            case response::expect_answer::continue_first:
+                if (!send_all(in.fd(), "HTTP/1.1 100 Continue\r\n\r\n")) {
+                    return false;
+                }
+                break;
+            case response::expect_answer::silence:
+                break;
+            case response::expect_answer::respond_at_once:
+                body_left = true;
+                return true;
+        }
     }
     if (iequals(req.header("Transfer-Encoding"), "chunked")) {
         if (!read_chunked(in, req.body, req.raw)) {

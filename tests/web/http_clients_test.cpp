@@ -53,6 +53,36 @@ TEST(HttpClients, ACookieSetInOneClientsResponseIsSentByTheOtherTwo) {
     EXPECT_NE(server.last_request().header("Cookie").find("by_timed=3"), std::string::npos);
 }
 
+// One host answers with a redirect to another, which sets a cookie: the cookie is the second
+// host's only, whichever client followed the redirect.
+TEST(HttpClients, ACookieSetAfterARedirectBelongsToTheHostThatSetItOnly) {
+    using client = std::function<void(std::string url)>;
+    const std::pair<const char*, client> clients[] = {
+        {"simple", [](std::string url) { web::http_fetch_text(url); }},
+        {"page access", [](std::string url) { web::网页_访问(url); }},
+        {"time-limited", [](std::string url) { web::web_access_with_timeout(url); }},
+    };
+    for (const auto& [name, fetch] : clients) {
+        SCOPED_TRACE(name);
+        http_test_server first;   // 127.0.0.1
+        http_test_server second;  // reached as localhost, a host of its own for the cookies
+        const std::string second_url = "http://localhost:" + std::to_string(second.port());
+        first.set_response("/go", response::redirect(302, second_url + "/set"));
+        second.set_response(
+            "/set", response::text(200, "set")
+                        .with_header(std::string("Set-Cookie: sid_") + name[0] + "=secret"));
+        first.set_response("/look", response::text(200, "first"));
+        second.set_response("/look", response::text(200, "second"));
+
+        fetch(first.url("/go"));
+        ASSERT_EQ(second.request_count(), 1u);
+        web::http_fetch_text(first.url("/look"));
+        EXPECT_EQ(first.last_request().header("Cookie").find("secret"), std::string::npos);
+        web::http_fetch_text(second_url + "/look");
+        EXPECT_NE(second.last_request().header("Cookie").find("secret"), std::string::npos);
+    }
+}
+
 TEST(HttpClients, FourSequentialRequestsOfTheThreeClientsUseOneConnection) {
     http_test_server server;
     server.set_response("/", response::text(200, "x"));

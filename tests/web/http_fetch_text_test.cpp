@@ -76,14 +76,22 @@ TEST_F(HttpFetchText, AReplyIsPostedOnceWhenItsWarmConnectionDiesAfterTheServerR
     EXPECT_EQ(post_connections, std::vector<int>{1});
 }
 
+// The letter case of the method changes nothing of what goes out, also after a redirect that
+// turns the POST into a GET.
 TEST_F(HttpFetchText, OnlyAPostInAnyLetterCaseIsAPost) {
+    server.set_response("/moved", response::redirect(302, "/m"));
     const std::pair<std::string, std::string> cases[] = {
-        {"POST", "POST"}, {"post", "post"}, {"Post", "Post"}, {"get", "GET"},
+        {"POST", "POST"}, {"post", "POST"}, {"Post", "POST"}, {"get", "GET"},
         {"", "GET"},      {"PUT", "GET"},   {"POSTS", "GET"}};
     for (const auto& [method, verb] : cases) {
         web::http_fetch_text(server.url("/m"), method, std::nullopt, nullptr, "x=1");
         EXPECT_EQ(server.last_request().method, verb) << method;
         EXPECT_EQ(server.last_request().body, verb == "GET" ? "" : "x=1") << method;
+
+        web::http_fetch_text(server.url("/moved"), method, std::nullopt, nullptr, "x=1");
+        const auto redirected = server.last_request();
+        EXPECT_EQ(redirected.path(), "/m") << method;
+        EXPECT_EQ(redirected.method + " " + redirected.body, "GET ") << method;
     }
 }
 

@@ -1,0 +1,115 @@
+// A name look-up that hangs, made real: this program's own getaddrinfo takes its time for one
+// test-only name before it answers with the loopback address. libcurl's resolver thread calls it.
+#include <dlfcn.h>
+#include <netdb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/http_request.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/private_data_home.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+constexpr const char* slow_name = "slow-lookup.velkora.invalid";
+constexpr auto lookup_time = 3s;
+
+}  // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** result) {
+    using real_type = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<real_type>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::strcmp(node, slow_name) == 0) {
+        std::this_thread::sleep_for(lookup_time);
+        node = "127.0.0.1";
+    }
+    return real(node, service, hints, result);
+}
+
+namespace {
+
+using velkora_test::http_test_server;
+using velkora_test::response;
+
+const auto& data_home = velkora_test::use_private_data_home();
+
+// While a request waits on the slow look-up and is given up (cancelled, or out of connect time),
+// the give-up returns at once, the waiting caller's events go on, and another thread's requests
+// to a server nearby keep their pace.
+TEST(SlowLookup, AGiveUpReturnsAtOnceAndHoldsUpNoOtherTransfer) {
+    struct give_up_case {
+        const char* name;
+        bool cancel;  // else a connect time-out of 200 ms
+    };
+    http_test_server server;
+    server.set_response("/small", response::text(200, "s"));
+    for (const auto& c :
+         {give_up_case{"cancelled at 100 ms", true}, give_up_case{"connect time-out", false}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> done = false;
+        std::atomic<std::int64_t> longest_small_ms = 0;
+        std::thread beside([&] {
+            while (!done) {
+                platform::http_request_options small;
+                small.host = "127.0.0.1";
+                small.port = server.port();
+                small.target = "/small";
+                const auto start = clock_type::now();
+                auto request = platform::http_request::open(small);
+                request->send("", "");
+                char byte = 0;
+                EXPECT_EQ(request->read(&byte, 1), 1u);
+                const auto took =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start)
+                        .count();
+                longest_small_ms = std::max<std::int64_t>(longest_small_ms, took);
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+
+        platform::http_request_options slow;
+        slow.host = slow_name;
+        slow.port = server.port();
+        slow.target = "/small";
+        const auto start = clock_type::now();
+        if (c.cancel) {
+            slow.cancelled = [start] { return clock_type::now() - start > 100ms; };
+        } else {
+            slow.timeouts.connect = 200ms;
+        }
+        auto last_event = start;
+        std::int64_t longest_event_gap_ms = 0;
+        slow.while_waiting = [&] {
+            const auto now = clock_type::now();
+            longest_event_gap_ms = std::max<std::int64_t>(
+                longest_event_gap_ms,
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - last_event).count());
+            last_event = now;
+        };
+        auto request = platform::http_request::open(slow);
+        request->send("", "");
+        char byte = 0;
+        EXPECT_EQ(request->read(&byte, 1), 0u);
+        request.reset();
+        const auto gave_up_after = clock_type::now() - start;
+        std::this_thread::sleep_for(300ms);  // the look-up still hangs meanwhile
+        done = true;
+        beside.join();
+
+        EXPECT_LT(gave_up_after, 800ms);
+        EXPECT_LT(longest_event_gap_ms, 300);
+        EXPECT_LT(longest_small_ms, 500);
+    }
+}
+
+}  // namespace
