@@ -12,7 +12,6 @@
 #include "forum/login_state.h"
 #include "platform/ascii_case.h"
 #include "ui_login_window.h"
-#include "web/http_fetch_text.h"
 
 namespace app {
 namespace {
@@ -158,19 +157,13 @@ login_window* open_login_window(std::string& login_browser_address, const site_s
 }
 
 void login_another_account(std::string& login_browser_address, const site_settings& site,
-                           QWebEngineProfile& profile, QWidget& main_window) {
+                           QWebEngineProfile& profile, QWidget& main_window,
+                           std::function<void()> refresh_caption) {
     login_window* window = new_login_window(login_browser_address, site, profile, main_window);
     // Once the window has gone, whichever way it went (a sign-in may delete it before its close
     // runs), and outside its destruction.
-    QObject::connect(
-        window, &QObject::destroyed, &main_window,
-        [&main_window, account_host = site.account_host] {
-            const std::string page =
-                web::http_fetch_text(forum::account_centre_address(account_host));
-            main_window.setWindowTitle(QStringLiteral("登录账号：") +
-                                       from_gbk(forum::read_account_name(page)));
-        },
-        Qt::QueuedConnection);
+    QObject::connect(window, &QObject::destroyed, &main_window, std::move(refresh_caption),
+                     Qt::QueuedConnection);
     // Modal without a loop of its own, so that a pass under way goes on while it is open.
     window->setWindowModality(Qt::ApplicationModal);
     window->show();

@@ -95,9 +95,9 @@ login_window* open_login_window(std::string& login_browser_address, const site_s
                                 QWebEngineProfile& profile, QWidget& main_window);
 
 // The menu item 登录另外ID: opens the login window modal and returns at once; once it has gone
-// (signed in or closed by hand), the caption of `main_window` becomes "登录账号：" and the name
-// the account centre shows.
+// (signed in or closed by hand), `refresh_caption` runs (see account_caption.h).
 void login_another_account(std::string& login_browser_address, const site_settings& site,
-                           QWebEngineProfile& profile, QWidget& main_window);
+                           QWebEngineProfile& profile, QWidget& main_window,
+                           std::function<void()> refresh_caption);
 
 }  // namespace app

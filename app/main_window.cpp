@@ -18,6 +18,7 @@
 #include "app/shell.h"
 #include "app/startup_sequence.h"
 #include "forum/watcher_pass.h"
+#include "platform/http_request.h"
 #include "ui_main_window.h"
 
 namespace app {
@@ -31,7 +32,8 @@ main_window::main_window(module_state& state, site_settings site,
       site_(std::move(site)),
       settings_directory_(std::move(settings_directory)),
       browser_(browser),
-      ui_(std::make_unique<Ui::main_window>()) {
+      ui_(std::make_unique<Ui::main_window>()),
+      caption_(*this, site_.account_host) {
     ui_->setupUi(this);
     setWindowIcon(program_icon());
     // Units that lie in a group box's frame but on the window stay clickable above it.
@@ -131,7 +133,8 @@ void main_window::on_main_window_created(startup_options options) {
 
 void main_window::sign_in_another_account() {
     if (browser_) {
-        login_another_account(state_.login_browser_address, site_, browser_->profile(), *this);
+        login_another_account(state_.login_browser_address, site_, browser_->profile(), *this,
+                              [this] { caption_.refresh(); });
     }
 }
 
@@ -159,6 +162,10 @@ void main_window::keyPressEvent(QKeyEvent* event) {
 void main_window::closeEvent(QCloseEvent* event) {
     settings_->save_settings();
     tray_->remove();
+    // The program ends: no pass starts any more, and the requests under way give up at once, so
+    // that the waits they hold return and nothing more goes out.
+    clock_.stop();
+    platform::set_requests_stopped(true);
     event->accept();
 }
 

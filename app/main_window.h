@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/account_caption.h"
 #include "app/content_list.h"
 #include "app/settings_file.h"
 #include "app/settings_handlers.h"
@@ -84,6 +85,7 @@ class main_window : public QMainWindow {
     std::unique_ptr<settings_handlers> settings_;
     std::unique_ptr<watcher> watcher_;
     std::unique_ptr<signature_handlers> signatures_;
+    account_caption caption_;
     script_component* script_unit_ = nullptr;  // 脚本组件1, a child of the window
     QTimer clock_;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <unistd.h>
@@ -47,7 +48,9 @@ std::vector<platform::top_level_window> list_windows() {
 
 void install_platform_hooks() {
     platform::set_event_pump([] {
-        if (QCoreApplication::instance()) {
+        // Only the UI thread has events to pump; requests of other threads just wait.
+        const auto* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
             QCoreApplication::processEvents();
         }
     });

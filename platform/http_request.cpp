@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,8 @@ std::vector<std::string> header_entries(std::string_view header_text) {
 bool redirect_status(long status) {
     return status >= 300 && status < 400 && status != 304;
 }
+
+std::atomic<bool> requests_stopped = false;
 
 }  // namespace
 
@@ -303,7 +306,9 @@ struct http_request::impl {
         conclude();
     }
 
-    bool cancelled() const { return options.cancelled && options.cancelled(); }
+    bool cancelled() const {
+        return requests_stopped || (options.cancelled && options.cancelled());
+    }
 
     // Waits until `ready()` holds (asked under `mutex`) or the transfer is over; gives it up
     // when it is cancelled or stalls. A wait longer than a moment lets the caller's events go on.
@@ -335,8 +340,12 @@ struct http_request::impl {
     }
 };
 
+void set_requests_stopped(bool stopped) {
+    requests_stopped = stopped;
+}
+
 std::unique_ptr<http_request> http_request::open(http_request_options options) {
-    if (!valid_host(options.host) || options.port < 0 || options.port > 65535 ||
+    if (requests_stopped || !valid_host(options.host) || options.port < 0 || options.port > 65535 ||
         !options.target.starts_with('/') || !printable(options.target) ||
         !valid_verb(options.verb)) {
         return nullptr;

@@ -49,10 +49,15 @@ struct http_request_options {
     std::function<void()> while_waiting;
 };
 
+// While `stopped` holds, every request under way gives up at once and no new one goes out: the
+// program is ending, and nothing more may be sent in its user's name.
+void set_requests_stopped(bool stopped);
+
 class http_request {
   public:
     // Nothing when the host or the target holds bytes that cannot travel in a request line
-    // (control bytes, blanks, CR, LF, URL delimiters in the host), or the host is empty.
+    // (control bytes, blanks, CR, LF, URL delimiters in the host), the host is empty, or requests
+    // are stopped.
     static std::unique_ptr<http_request> open(http_request_options options);
     ~http_request();
     http_request(const http_request&) = delete;

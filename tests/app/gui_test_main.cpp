@@ -7,12 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "app/web_engine_setup.h"
+#include "platform/http_request.h"
 
 // The browser engine inside Qt WebEngine frees some of its own objects through a base class of
 // another size, which AddressSanitizer would stop every browser test for.
 extern "C" const char* __asan_default_options() {
     return "new_delete_type_mismatch=0";
 }
+
+// A test that closes a main window stops the requests of the process, as the program's end does;
+// the next test starts with them allowed again.
+class requests_allowed_again : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { platform::set_requests_stopped(false); }
+};
 
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
@@ -22,5 +29,6 @@ int main(int argc, char** argv) {
     app::prepare_web_engine();
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new requests_allowed_again);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "tests/support/fake_forum.h"
 #include "tests/support/private_data_home.h"
 
+#include "app/account_caption.h"
 #include "app/login_window.h"
 
 #include <QApplication>
@@ -354,7 +355,9 @@ TEST_F(LoginWindow, EscClosesTheWindowWithTheFocusInThePage) {
             escape_pressed = clock.elapsed();
             return true;
         });
-        app::login_another_account(browser_address, site, bridge->profile(), main_window);
+        app::account_caption caption(main_window, site.account_host);
+        app::login_another_account(browser_address, site, bridge->profile(), main_window,
+                                   [&caption] { caption.refresh(); });
         EXPECT_TRUE(caption_becomes(QStringLiteral("登录账号：first")));
 
         ASSERT_GE(escape_pressed, 0);
@@ -400,7 +403,9 @@ TEST_F(LoginWindow, AnotherAccountOpensModalThenRefreshesTheCaption) {
             }
             return false;
         });
-        app::login_another_account(browser_address, site, bridge->profile(), main_window);
+        app::account_caption caption(main_window, site.account_host);
+        app::login_another_account(browser_address, site, bridge->profile(), main_window,
+                                   [&caption] { caption.refresh(); });
         EXPECT_TRUE(caption_becomes(row.caption));
 
         EXPECT_TRUE(was_modal);

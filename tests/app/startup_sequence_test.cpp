@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,7 @@
 #include "app/skin.h"
 #include "forum/login_state.h"
 #include "platform/cookie_store.h"
+#include "platform/http_request.h"
 #include "tests/app/event_loop_wait.h"
 #include "ui_main_window.h"
 #include "web/code_pages.h"
@@ -175,6 +177,7 @@ class StartupSequence : public testing::Test {
         bridge = std::make_unique<app::browser_cookie_bridge>();
     }
     void TearDown() override {
+        app::remove_platform_hooks();
         for (app::login_window* window : login_windows()) {
             delete window;  // one that a test left open must not outlive the profile
         }
@@ -202,6 +205,30 @@ class StartupSequence : public testing::Test {
         main.on_main_window_created({true, [&applied] { applied = true; }});
         return velkora_test::wait_in_event_loop([&] { return applied; }, 5000) &&
                main.units().编辑框_要抢的贴吧->text() == QStringLiteral("某吧");
+    }
+
+    // A shown main window, with the requests letting events through as in the program, whose
+    // manual pass finds thread 8001 in the bar 编程 and replies "中" there.
+    app::main_window& make_pass_window() {
+        forum.set_bar("编程");
+        forum.set_token("tok3n");
+        forum.set_threads({{.id = "8001", .reply_count = "8"}});
+        write_settings(folder(), forum);
+        site = app::read_site_settings(app::settings_path(folder()));
+        app::init_globals(state, {site.forum_host, 60});
+        window = std::make_unique<app::main_window>(state, site, folder(), bridge.get());
+        app::install_platform_hooks();
+        window->show();
+        auto& units = window->units();
+        units.编辑框_要抢的贴吧->setText(QStringLiteral("编程"));
+        units.编辑框_楼层->setText(QStringLiteral("10"));
+        app::set_content_items(*units.列表框_内容框, {gbk("中")});
+        return *window;
+    }
+
+    bool requested(std::string_view path) {
+        const auto paths = request_paths();
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
     }
 
     std::vector<std::string> request_paths() {
@@ -336,21 +363,9 @@ TEST_F(StartupSequence, AnotherAccountRefreshesTheCaptionOnceTheLoginWindowHasCl
 TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountIsOpen) {
     using namespace std::chrono_literals;
     store_sign_in(forum, "first");
-    forum.set_bar("编程");
-    forum.set_token("tok3n");
-    forum.set_threads({{.id = "8001", .reply_count = "8"}});
     forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 2500ms});
-    write_settings(folder(), forum);
-    site = app::read_site_settings(app::settings_path(folder()));
-    app::init_globals(state, {site.forum_host, 60});
-    window = std::make_unique<app::main_window>(state, site, folder(), bridge.get());
-    auto& main = *window;
-    app::install_platform_hooks();  // requests let events through, as in the program
-    main.show();
+    auto& main = make_pass_window();
     auto& units = main.units();
-    units.编辑框_要抢的贴吧->setText(QStringLiteral("编程"));
-    units.编辑框_楼层->setText(QStringLiteral("10"));
-    app::set_content_items(*units.列表框_内容框, {gbk("中")});
 
     // The menu item is chosen once the forum holds the request for the bar page.
     bool menu_used = false;
@@ -384,13 +399,162 @@ TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountI
         [&] { return reply_seen && main.windowTitle() == QStringLiteral("登录账号：first"); },
         browser_wait_ms);
     watch.stop();
-    app::remove_platform_hooks();
 
     ASSERT_TRUE(done);
     EXPECT_TRUE(login_seen_while_waiting);
     EXPECT_TRUE(login_open_at_reply);
     EXPECT_EQ(forum.replies().size(), 1u);
     EXPECT_TRUE(login_windows().empty());
+}
+
+// The caption refresh after the login window has gone asks the account centre aside: a pass
+// waiting for its bar page goes on as soon as the page is in, not when the slow centre answers.
+TEST_F(StartupSequence, TheCaptionRefreshHoldsUpNoPass) {
+    using namespace std::chrono_literals;
+    store_sign_in(forum, "first");
+    forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 1500ms});
+    forum.set_behaviour(velkora_test::forum_endpoint::centre, {.delay = 6000ms});
+    auto& main = make_pass_window();
+
+    QElapsedTimer clock;
+    qint64 replied_at = -1;
+    bool menu_used = false;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (!menu_used && requested("/f")) {
+            menu_used = true;
+            main.units().登录另外ID->trigger();
+        }
+        for (app::login_window* login : login_windows()) {
+            if (login->isVisible()) {
+                QTest::keyClick(login, Qt::Key_Escape);  // closed at once: the refresh follows
+            }
+        }
+        if (replied_at < 0 && !forum.replies().empty()) {
+            replied_at = clock.elapsed();
+        }
+    });
+    watch.start(10);
+    clock.start();
+    QTest::mouseClick(main.units().手动发布, Qt::LeftButton);
+    const bool captioned = velkora_test::wait_in_event_loop(
+        [&] { return main.windowTitle() == QStringLiteral("登录账号：first"); }, browser_wait_ms);
+    watch.stop();
+
+    EXPECT_TRUE(menu_used);
+    EXPECT_TRUE(captioned);
+    ASSERT_GE(replied_at, 0);
+    EXPECT_LT(replied_at, 4500) << "the reply waited for the account centre";
+    EXPECT_EQ(forum.replies().size(), 1u);
+}
+
+// Two refreshes in a row, the first slow: the caption ends with the answer of the second.
+TEST_F(StartupSequence, TheCaptionShowsTheAnswerOfTheLatestRefresh) {
+    using namespace std::chrono_literals;
+    store_sign_in(forum, "first");
+    forum.set_behaviour(velkora_test::forum_endpoint::centre, {.delay = 3000ms});
+    auto& main = make_window();
+    app::install_platform_hooks();
+    main.show();
+
+    int logins_closed = 0;
+    bool second_asked = false;
+    QTimer drive;
+    drive.callOnTimeout([&] {
+        if (auto* login = qobject_cast<app::login_window*>(QApplication::activeModalWidget())) {
+            QTest::keyClick(login, Qt::Key_Escape);
+            ++logins_closed;
+        } else if (logins_closed == 1 && !second_asked && requested("/center")) {
+            // The first refresh waits for the centre; the user signs in as another account.
+            second_asked = true;
+            store_sign_in(forum, "second");
+            forum.set_behaviour(velkora_test::forum_endpoint::centre, {});
+            main.units().登录另外ID->trigger();
+        }
+    });
+    drive.start(20);
+    main.units().登录另外ID->trigger();
+    QElapsedTimer clock;
+    clock.start();
+    const bool second_shown = velkora_test::wait_in_event_loop(
+        [&] { return main.windowTitle() == QStringLiteral("登录账号：second"); }, browser_wait_ms);
+    // Past the first refresh's answer.
+    velkora_test::wait_in_event_loop([] { return false; },
+                                     static_cast<int>(std::max<qint64>(0, 4000 - clock.elapsed())));
+    drive.stop();
+
+    EXPECT_TRUE(second_asked);
+    EXPECT_TRUE(second_shown);
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("登录账号：second"));
+}
+
+// Closing the main window ends the program's work: the wait under way gives up at once, no pass
+// starts and nothing more reaches the forum; the settings are saved as ever.
+TEST_F(StartupSequence, ClosingTheMainWindowStopsThePassAndTheWatcher) {
+    using namespace std::chrono_literals;
+    struct close_case {
+        const char* what;
+        bool watcher_on;  // else a manual pass is waiting for the bar page
+    };
+    for (const auto& row : {close_case{"a pass waits for its bar page", false},
+                            close_case{"the caption refresh waits, the watcher on", true}}) {
+        SCOPED_TRACE(row.what);
+        forum.server().clear_requests();
+        store_sign_in(forum, "first");
+        forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 2500ms});
+        forum.set_behaviour(velkora_test::forum_endpoint::centre, {.delay = 10000ms});
+        auto& main = make_pass_window();
+        auto& units = main.units();
+
+        bool closed = false;
+        QElapsedTimer since_close;
+        std::size_t requests_at_close = 0;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            for (app::login_window* login : login_windows()) {
+                if (login->isVisible()) {
+                    QTest::keyClick(login, Qt::Key_Escape);
+                }
+            }
+            if (!closed && requested(row.watcher_on ? "/center" : "/f")) {
+                closed = true;
+                requests_at_close = forum.server().request_count();
+                since_close.start();
+                main.close();
+            }
+        });
+        watch.start(10);
+        if (row.watcher_on) {
+            units.编辑框_间隔时间->setText(QStringLiteral("5000"));
+            app::message_boxes::setNextAnswer(app::box::id_no);
+            QTest::mouseClick(units.自动发帖, Qt::LeftButton);
+            units.登录另外ID->trigger();
+            velkora_test::wait_in_event_loop([&] { return closed; }, browser_wait_ms);
+        } else {
+            QTest::mouseClick(units.手动发布, Qt::LeftButton);  // returns when the pass ends
+        }
+        const qint64 returned_after = since_close.elapsed();
+        // Longer than the bar page's delay and than the watcher's interval.
+        velkora_test::run_events_for(6000);
+        watch.stop();
+
+        ASSERT_TRUE(closed);
+        EXPECT_LT(returned_after, 1000) << "the wait under way did not give up";
+        EXPECT_FALSE(main.clock().isActive());
+        EXPECT_EQ(forum.server().request_count(), requests_at_close) << [&] {
+            std::string paths;
+            for (const auto& path : request_paths()) {
+                paths += path + " ";
+            }
+            return paths;
+        }();
+        EXPECT_TRUE(forum.replies().empty());
+        EXPECT_NE(velkora_test::read_whole_file(app::settings_path(folder())).find(gbk("编程")),
+                  std::string::npos)
+            << "the settings were saved";
+        window.reset();
+        platform::set_requests_stopped(false);
+    }
 }
 
 TEST_F(StartupSequence, ARefusingGateStopsItBeforeTheLoginCheck) {
