@@ -31,6 +31,9 @@ content_editor_window::content_editor_window(module_state& state, std::string_vi
     connect(ui_->按钮2, &QPushButton::clicked, this, [this] { editor_->clear_editor_content(); });
     connect(ui_->按钮1, &QPushButton::clicked, this, [this] { editor_->commit_editor_content(); });
 
+    // The first polish applies the application's style sheet and replaces a text colour set
+    // before it: polished now, the window keeps the example's grey from its first showing.
+    ensurePolished();
     editor_->on_editor_created(main_window);
     // Once shown, typing goes to the content box; the picture address keeps its example.
     ui_->编辑框_添加的内容->setFocus();

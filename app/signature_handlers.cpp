@@ -20,12 +20,17 @@ signature_handlers::signature_handlers(QCheckBox* use, QComboBox* names, module_
       sign_list_key_(std::move(sign_list_key)) {}
 
 void signature_handlers::toggle_signature_use() {
+    // The request lets events through, so a click can come during the load. It is undone rather
+    // than prevented: a disabled box would hand the keyboard focus, and the keys typed for it, on
+    // to the next unit.
+    if (loading_) {
+        use_->setChecked(true);
+        return;
+    }
     if (use_->isChecked()) {
-        // The request lets events through; the box takes no click until the load has ended, so
-        // that no untick can come between the load and what it shows.
-        use_->setEnabled(false);
+        loading_ = true;
         load_signature_list();
-        use_->setEnabled(true);
+        loading_ = false;
         names_->setEnabled(true);
         use_->setText(QStringLiteral("关闭签名"));
         return;

@@ -18,8 +18,8 @@ class signature_handlers {
     signature_handlers(QCheckBox* use, QComboBox* names, module_state& state,
                        std::string forum_host, std::string sign_list_key);
 
-    // The check box was clicked: acts on its state after the click. While a tick loads the list
-    // the box is disabled, so a click meanwhile is ignored.
+    // The check box was clicked: acts on its state after the click. A click while a tick loads
+    // the list is undone, so that the load and what it shows stay in force.
     void toggle_signature_use();
     // A name of the combo box was chosen.
     void select_signature();
@@ -32,6 +32,7 @@ class signature_handlers {
     module_state& state_;
     std::string forum_host_;
     std::string sign_list_key_;
+    bool loading_ = false;
 };
 
 }  // namespace app

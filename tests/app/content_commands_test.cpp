@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,6 +22,7 @@
 
 #include "app/content_editor_window.h"
 #include "app/gbk_text.h"
+#include "app/skin.h"
 #include "forum_fixture.h"
 #include "tests/app/event_loop_wait.h"
 #include "tests/support/private_data_home.h"
@@ -56,6 +58,10 @@ class ContentCommands : public velkora_test::forum_fixture {
             }
         });
         watchdog.start(100);
+    }
+    void TearDown() override {
+        qApp->setStyleSheet({});  // a test may have applied the skin
+        forum_fixture::TearDown();
     }
 
     // The shown main window with `items` in its list.
@@ -230,6 +236,66 @@ TEST_F(ContentCommands, OnlyALeftClickSelectsWhatTheCommandsActOn) {
     velkora_test::run_events_for(100);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(items(), texts{QStringLiteral("新")});
+}
+
+// The darkest pixel that the box draws in its text area: the colour of its text's full strokes.
+QColor darkest_drawn(QPlainTextEdit* box) {
+    const QImage image = box->viewport()->grab().toImage();
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.lightness() < darkest.lightness()) {
+                darkest = pixel;
+            }
+        }
+    }
+    return darkest;
+}
+
+bool drawn_grey(const QColor& colour) {
+    const auto near_grey = [](int channel) { return channel >= 0x70 && channel <= 0xa0; };
+    return near_grey(colour.red()) && near_grey(colour.green()) && near_grey(colour.blue());
+}
+
+TEST_F(ContentCommands, TheExampleIsDrawnGreyUnderTheSkinFromTheFirstLook) {
+    app::attach_skin(app::start_skin, settings_directory());  // as the start-up applies it
+    auto& window = open_list({QStringLiteral("中")});
+    auto& units = window.units();
+    const struct {
+        const char* command;
+        QAction* action;
+    } openings[] = {{"添加内容", units.添加内容}, {"编辑此项", units.编辑此项}};
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.command);
+        left_click(row_point(0));
+        choose(opening.action, empty_point());
+        auto* open = wait_for_editor();
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(open));
+        QApplication::setActiveWindow(open);  // no window manager under the test display
+        QPlainTextEdit* address = open->units().编辑框_图片地址;
+        ASSERT_TRUE(state.picture_example_shown);
+        const QString example = address->toPlainText();
+        EXPECT_TRUE(drawn_grey(darkest_drawn(address)))
+            << darkest_drawn(address).name().toStdString();
+
+        // Typed text is black, also once the box is left; left empty, it shows the grey example.
+        QWidget* elsewhere = open->units().编辑框_宽度;
+        address->setFocus();
+        QTest::keyClicks(address, "http://a/b.jpg");
+        elsewhere->setFocus();
+        EXPECT_LT(darkest_drawn(address).lightness(), 0x40);
+        address->setFocus();
+        address->clear();
+        elsewhere->setFocus();
+        EXPECT_EQ(address->toPlainText(), example);
+        EXPECT_TRUE(drawn_grey(darkest_drawn(address)))
+            << darkest_drawn(address).name().toStdString();
+
+        open->reject();
+        ASSERT_TRUE(editor_closed());
+    }
 }
 
 TEST_F(ContentCommands, APassUnderWayGoesOnWhileTheEditorIsOpen) {

@@ -233,6 +233,35 @@ TEST_F(LoginWindow, HasItsUnits) {
                                                  browser_wait_ms));
 }
 
+TEST_F(LoginWindow, TheLocalLoginFormLiesInThePartOfThePageTheWindowShows) {
+    QPointer<app::login_window> window =
+        app::open_login_window(browser_address, site, bridge->profile(), main_window);
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return at_form(); }, browser_wait_ms));
+    // The window shows the page from the browser's offset on, over its client area.
+    const QRect shown = window->rect().translated(-window->browser().geometry().topLeft());
+
+    QVariantList fields;
+    bool measured = false;
+    window->browser().page()->runJavaScript(
+        QStringLiteral("Array.from(document.querySelectorAll('input, button')).map(e => {"
+                       "  const r = e.getBoundingClientRect();"
+                       "  return [r.left, r.top, r.width, r.height]; })"),
+        [&](const QVariant& result) {
+            fields = result.toList();
+            measured = true;
+        });
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return measured; }, browser_wait_ms));
+    ASSERT_EQ(fields.size(), 3);  // user name, password, the button
+    for (const QVariant& field : fields) {
+        const QVariantList r = field.toList();
+        ASSERT_EQ(r.size(), 4);
+        const QRectF box(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
+        EXPECT_FALSE(box.isEmpty());
+        EXPECT_TRUE(QRectF(shown).contains(box))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    }
+}
+
 TEST_F(LoginWindow, SigningInAtStartClosesTheWindowAndShowsTheMainWindow) {
     QPointer<app::login_window> window =
         app::open_login_window(browser_address, site, bridge->profile(), main_window);

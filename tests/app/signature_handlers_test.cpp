@@ -3,13 +3,16 @@
 // Before any Qt header: Qt's macro `until_stopped` would hide a name of the service's header.
 #include "tests/support/fake_forum.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +180,76 @@ TEST_F(Signatures, ClicksWhileASlowListLoadsAreIgnored) {
         EXPECT_FALSE(units.组合框_贴吧签名->isEnabled());
         EXPECT_EQ(units.组合框_贴吧签名->count(), 0);
         EXPECT_EQ(sent_sign_id(), "");
+    }
+}
+
+// The bar name is the unit after the check box in the focus chain: where its keys would go if the
+// box handed the focus on during the load.
+TEST_F(Signatures, KeysTypedWhileTheListLoadsStayWithTheBox) {
+    forum.set_signatures({{"3101", "一"}, {"3102", "二"}});
+    forum.set_threads({{.id = "8001", .reply_count = "8"}});
+    forum.set_behaviour(forum_endpoint::sign_list, {.delay = 1500ms});
+    auto& window = open_window();
+    auto& units = window.units();
+    QCheckBox* use = units.选择框_是否使用签名;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWindow* keyboard = window.windowHandle();  // keys go where the focus is, as typed
+
+    const struct {
+        const char* tick;
+        std::function<void()> start;
+    } ticks[] = {
+        {"click", [&] { QTest::mouseClick(use, Qt::LeftButton); }},
+        {"Space", [&] { QTest::keyClick(keyboard, Qt::Key_Space); }},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.tick);
+        forum.server().clear_requests();
+        app::message_boxes::takeRequests();
+        use->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), use);
+
+        // Once the forum holds the request: a second Space, letters and a click.
+        bool typed = false;
+        QString caption_while_typing;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            if (typed || requested_targets().empty()) {
+                return;
+            }
+            typed = true;
+            caption_while_typing = use->text();
+            QTest::keyClick(keyboard, Qt::Key_Space);
+            QTest::keyClick(keyboard, 'X');
+            QTest::keyClick(keyboard, 'Y');
+            QTest::mouseClick(use, Qt::LeftButton);
+        });
+        watch.start(10);
+        app::message_boxes::setNextAnswer(app::box::id_yes);
+        tick.start();
+        watch.stop();
+
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(caption_while_typing, "使用签名");  // typed before the load ended
+        EXPECT_EQ(units.编辑框_要抢的贴吧->text(), "编程");
+        EXPECT_EQ(QApplication::focusWidget(), use);
+        EXPECT_EQ(requested_targets().size(), 1u);
+        EXPECT_EQ(app::message_boxes::takeRequests().size(), 1u);
+        EXPECT_TRUE(use->isChecked());
+        EXPECT_TRUE(use->isEnabled());
+        EXPECT_EQ(use->text(), "关闭签名");
+        EXPECT_TRUE(units.组合框_贴吧签名->isEnabled());
+        EXPECT_EQ(names_of(units.组合框_贴吧签名), (QStringList{"一", "二"}));
+        EXPECT_EQ(state.random_signature_count, 2);
+        QTest::mouseClick(units.手动发布, Qt::LeftButton);
+        ASSERT_FALSE(forum.replies().empty());
+        const auto sent = fake_forum::form_value(forum.replies().back().body, "sign_id");
+        EXPECT_TRUE(sent == "3101" || sent == "3102") << sent.value_or("none");
+
+        click_use(window);  // off again for the next case
+        EXPECT_FALSE(use->isChecked());
+        EXPECT_EQ(units.组合框_贴吧签名->count(), 0);
     }
 }
 

@@ -346,8 +346,16 @@ struct fake_forum::state {
                 return r;
             }
         }
+        // The login window shows only the part of the page from 264 px across and 48 px down,
+        // over its client area of 573 x 414: the form is placed in that part.
         return page(
-            "<html><head><meta charset=\"utf-8\"><title>登录</title></head><body>\r\n"
+            "<html><head><meta charset=\"utf-8\"><title>登录</title><style>\r\n"
+            "body { margin: 0; font: 14px sans-serif; }\r\n"
+            "form { position: absolute; left: 264px; top: 48px; width: 573px; height: 414px;"
+            " display: flex; flex-direction: column; justify-content: center;"
+            " align-items: center; gap: 12px; }\r\n"
+            "input, button { width: 240px; height: 32px; box-sizing: border-box; font: inherit; }"
+            "\r\n</style></head><body>\r\n"
             "<form method=\"post\" action=\"" +
                 html_escape(form_target) +
                 "\">\r\n<input name=\"username\" placeholder=\"用户名\">\r\n"
