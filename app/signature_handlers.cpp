@@ -8,6 +8,7 @@
 #include "app/gbk_text.h"
 #include "app/module_state.h"
 #include "forum/signatures.h"
+#include "platform/http_request.h"
 
 namespace app {
 
@@ -49,7 +50,10 @@ void signature_handlers::load_signature_list() {
         names_->addItem(from_gbk(name));
     }
     names_->setCurrentIndex(-1);  // nothing is chosen until the user chooses
-    forum::ask_random_signature_use(state_);
+    // The main window closed during the load: the program is ending and asks nothing more.
+    if (!platform::requests_stopped()) {
+        forum::ask_random_signature_use(state_);
+    }
 }
 
 void signature_handlers::select_signature() {

@@ -106,7 +106,7 @@ bool redirect_status(long status) {
     return status >= 300 && status < 400 && status != 304;
 }
 
-std::atomic<bool> requests_stopped = false;
+std::atomic<bool> stopped_for_all = false;
 
 }  // namespace
 
@@ -306,9 +306,7 @@ struct http_request::impl {
         conclude();
     }
 
-    bool cancelled() const {
-        return requests_stopped || (options.cancelled && options.cancelled());
-    }
+    bool cancelled() const { return stopped_for_all || (options.cancelled && options.cancelled()); }
 
     // Waits until `ready()` holds (asked under `mutex`) or the transfer is over; gives it up
     // when it is cancelled or stalls. A wait longer than a moment lets the caller's events go on.
@@ -341,11 +339,15 @@ struct http_request::impl {
 };
 
 void set_requests_stopped(bool stopped) {
-    requests_stopped = stopped;
+    stopped_for_all = stopped;
+}
+
+bool requests_stopped() {
+    return stopped_for_all;
 }
 
 std::unique_ptr<http_request> http_request::open(http_request_options options) {
-    if (requests_stopped || !valid_host(options.host) || options.port < 0 || options.port > 65535 ||
+    if (stopped_for_all || !valid_host(options.host) || options.port < 0 || options.port > 65535 ||
         !options.target.starts_with('/') || !printable(options.target) ||
         !valid_verb(options.verb)) {
         return nullptr;

@@ -52,6 +52,7 @@ struct http_request_options {
 // While `stopped` holds, every request under way gives up at once and no new one goes out: the
 // program is ending, and nothing more may be sent in its user's name.
 void set_requests_stopped(bool stopped);
+bool requests_stopped();
 
 class http_request {
   public:

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -250,6 +251,29 @@ TEST_F(Signatures, KeysTypedWhileTheListLoadsStayWithTheBox) {
         click_use(window);  // off again for the next case
         EXPECT_FALSE(use->isChecked());
         EXPECT_EQ(units.组合框_贴吧签名->count(), 0);
+    }
+}
+
+// Closed during a slow load, the window's tick gives up at once and asks nothing any more: the
+// program is ending.
+TEST_F(Signatures, ClosingTheWindowDuringALoadEndsItWithoutAQuestion) {
+    forum.set_signatures(seven);
+    forum.set_behaviour(forum_endpoint::sign_list, {.delay = 3000ms});
+    auto& window = open_window();
+    QElapsedTimer since_close;
+    QTimer::singleShot(300, &window, [&] {
+        since_close.start();
+        window.close();
+    });
+    click_use(window, app::box::id_yes);
+
+    EXPECT_TRUE(since_close.isValid());
+    EXPECT_LT(since_close.elapsed(), 1000);
+    const auto asked = app::message_boxes::takeRequests();
+    EXPECT_TRUE(asked.empty());
+    if (asked.empty()) {
+        app::message_boxes::ask({});  // takes the answer left for the question
+        app::message_boxes::takeRequests();
     }
 }
 
