@@ -209,7 +209,9 @@ TEST_F(Signatures, KeysTypedWhileTheListLoadsStayWithTheBox) {
         forum.server().clear_requests();
         app::message_boxes::takeRequests();
         use->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), use);
+        // The window's own focus: the display, shared with other tests, may activate another
+        // program's window meanwhile.
+        ASSERT_EQ(window.focusWidget(), use);
 
         // Once the forum holds the request: a second Space, letters and a click.
         bool typed = false;
@@ -234,7 +236,7 @@ TEST_F(Signatures, KeysTypedWhileTheListLoadsStayWithTheBox) {
         ASSERT_TRUE(typed);
         EXPECT_EQ(caption_while_typing, "使用签名");  // typed before the load ended
         EXPECT_EQ(units.编辑框_要抢的贴吧->text(), "编程");
-        EXPECT_EQ(QApplication::focusWidget(), use);
+        EXPECT_EQ(window.focusWidget(), use);
         EXPECT_EQ(requested_targets().size(), 1u);
         EXPECT_EQ(app::message_boxes::takeRequests().size(), 1u);
         EXPECT_TRUE(use->isChecked());

@@ -686,6 +686,7 @@ TEST(Program, StartsSignedOutAndSignsInThroughTheLoginWindow) {
     EXPECT_EQ(boxes,
               (std::vector<QString>{QStringLiteral("请先登录"), QStringLiteral("登录成功")}));
     EXPECT_EQ(caption, QStringLiteral("Velkora"));
+    platform::set_requests_stopped(false);  // stopped when the program's window closed
     forum.server().clear_requests();
     const forum::login_state state = forum::check_login_state(forum.host());
     EXPECT_TRUE(state.logged_in);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -93,6 +94,8 @@ void use_self_signed_certificate(SSL_CTX* context) {
 }  // namespace
 
 tls_test_server::tls_test_server() : state_(std::make_unique<state>()) {
+    // A client gone mid-handshake must not end the test program when the server writes to it.
+    std::signal(SIGPIPE, SIG_IGN);
     auto& s = *state_;
     s.context = SSL_CTX_new(TLS_server_method());
     if (!s.context) {
