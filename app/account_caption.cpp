@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/gbk_text.h"
 #include "forum/login_state.h"
@@ -42,7 +43,7 @@ void account_caption::refresh() {
     };
     try {
         std::thread([state = shared_, address = forum::account_centre_address(account_host_),
-                     show = std::move(show)]() mutable {
+                     show]() mutable {
             std::string name = forum::read_account_name(web::http_fetch_text(address));
             std::lock_guard lock(state->mutex);
             if (state->window_alive) {
