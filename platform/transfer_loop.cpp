@@ -33,7 +33,7 @@ struct loop {
     std::condition_variable answered;
     std::deque<command> commands;
     bool running = false;
-    CURLM* multi = (prepare_curl(), curl_multi_init());
+    CURLM* multi = curl_multi_init();
 
     // The thread's own.
     std::map<CURL*, std::function<void(bool)>> transfers;
@@ -157,7 +157,10 @@ struct loop {
 
 // Never destroyed: its thread may still be running while the program exits.
 loop& the_loop() {
-    static auto* instance = new loop;
+    static auto* instance = [] {
+        prepare_curl();  // before the loop's multi handle
+        return new loop;
+    }();
     return *instance;
 }
 
