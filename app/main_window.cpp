@@ -127,6 +127,7 @@ void main_window::on_main_window_created(startup_options options) {
                 }
             },
         .load_settings = [this, &options] { settings_->load_settings(options.settings_applied); },
+        .main_window_closed = [this] { return closed_; },
         .check_login = options.check_login,
     });
 }
@@ -160,12 +161,14 @@ void main_window::keyPressEvent(QKeyEvent* event) {
 }
 
 void main_window::closeEvent(QCloseEvent* event) {
-    settings_->save_settings();
-    tray_->remove();
-    // The program ends: no pass starts any more, and the requests under way give up at once, so
-    // that the waits they hold return and nothing more goes out.
+    // The program ends: first no pass starts any more and the requests under way give up, so that
+    // nothing more goes out while the settings are written; the waits they hold return as soon as
+    // this handler has.
+    closed_ = true;
     clock_.stop();
     platform::set_requests_stopped(true);
+    settings_->save_settings();
+    tray_->remove();
     event->accept();
 }
 

@@ -88,6 +88,7 @@ class main_window : public QMainWindow {
     account_caption caption_;
     script_component* script_unit_ = nullptr;  // 脚本组件1, a child of the window
     QTimer clock_;
+    bool closed_ = false;  // once closed, the program is ending: it never shows again
 };
 
 }  // namespace app

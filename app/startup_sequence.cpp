@@ -24,8 +24,8 @@ void pause_with_events(int ms) {
     }
 }
 
-void fade_in(QWidget& window) {
-    for (int opacity = fade_in_first_opacity; opacity <= fade_in_last_opacity;
+void fade_in(QWidget& window, const std::function<bool()>& closed) {
+    for (int opacity = fade_in_first_opacity; opacity <= fade_in_last_opacity && !closed();
          opacity += fade_in_opacity_step) {
         window.setWindowOpacity(opacity / 255.0);
         window.setVisible(true);
@@ -55,10 +55,13 @@ bool run_startup_sequence(const startup_steps& steps) {
         message_boxes::inform(QStringLiteral("你已经登录"));
         steps.main_window.setWindowTitle(QStringLiteral("登录账号：") +
                                          from_gbk(login.account_name));
-        fade_in(steps.main_window);
+        fade_in(steps.main_window, steps.main_window_closed);
     } else {
         message_boxes::inform(QStringLiteral("请先登录"));
         steps.open_login_window();
+    }
+    if (steps.main_window_closed()) {
+        return true;  // closed while it faded in: the program ends without filling it
     }
     steps.load_settings();
     for (const banner_line& line : banner_lines(steps.site)) {

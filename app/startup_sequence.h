@@ -29,7 +29,8 @@ inline constexpr int fade_in_pause_ms = 3;
 void pause_with_events(int ms);
 
 // Takes the window through the fade-in's opacities (0 to 255), showing it at each; it stays at 253.
-void fade_in(QWidget& window);
+// Stops as soon as `closed` answers true, leaving a closed window hidden.
+void fade_in(QWidget& window, const std::function<bool()>& closed);
 
 // One line of the status log's opening banner: GBK text with its line end, colour 0x00BBGGRR,
 // size in points.
@@ -50,6 +51,9 @@ struct startup_steps {
     std::filesystem::path settings_directory;  // where the skin file goes, as peiz.ini
     std::function<void()> open_login_window;   // at start: not modal, no parent window
     std::function<void()> load_settings;       // starts the load on its worker thread
+    // True once the main window has been closed: the program is ending, so the rest of the
+    // sequence shows nothing more.
+    std::function<bool()> main_window_closed = [] { return false; };
     // False: no login-state check; the window shows at once, signed out (for a screenshot).
     bool check_login = true;
     version_gate_effects gate_effects = default_version_gate_effects();

@@ -629,6 +629,63 @@ TEST(ProgramDeathTest, ARefusingGateEndsTheProgramWithZeroAndSavesNothing) {
         ".*peiz\\.ini untouched");
 }
 
+// Signed in at start, the user closes the main window once while it fades in: the program ends at
+// once, the window never comes back and peiz.ini stays as it was, the boxes never filled.
+TEST(Program, ACloseDuringTheFadeInEndsTheProgram) {
+    for (const int close_after_ms : {0, 100, 200}) {
+        SCOPED_TRACE(close_after_ms);
+        forget_all_cookies();
+        velkora_test::fake_forum forum;
+        velkora_test::temporary_directory directory;
+        write_settings(directory.path(), forum);
+        store_sign_in(forum, "tester_one");
+        const std::string before =
+            velkora_test::read_whole_file(app::settings_path(directory.path()));
+        app::program_options options;
+        options.settings_directory = directory.path();
+        app::message_boxes::setNextAnswer(app::box::id_ok);
+
+        QElapsedTimer shown;
+        QElapsedTimer since_close;
+        bool shown_again = false;
+        QTimer drive;
+        drive.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&drive, &QTimer::timeout, &drive, [&] {
+            app::main_window* main = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                main = main ? main : qobject_cast<app::main_window*>(widget);
+            }
+            if (!main) {
+                return;
+            }
+            if (since_close.isValid()) {
+                shown_again = shown_again || main->isVisible();
+                if (since_close.elapsed() > 10000) {
+                    main->close();  // a program that went on would never end otherwise
+                }
+            } else if (!shown.isValid() && main->isVisible()) {
+                shown.start();
+            }
+            if (shown.isValid() && !since_close.isValid() && shown.elapsed() >= close_after_ms) {
+                since_close.start();
+                main->close();
+            }
+        });
+        drive.start(1);
+        EXPECT_EQ(app::program_entry(*qApp, options), 0);
+        const qint64 ended_after = since_close.elapsed();
+        drive.stop();
+
+        ASSERT_TRUE(since_close.isValid());
+        EXPECT_EQ(box_texts(), std::vector<QString>{QStringLiteral("你已经登录")});
+        EXPECT_FALSE(shown_again);
+        EXPECT_LT(ended_after, 2000) << "about a second, with room for a loaded machine";
+        EXPECT_EQ(velkora_test::read_whole_file(app::settings_path(directory.path())), before);
+        platform::set_requests_stopped(false);  // stopped when the program's window closed
+    }
+    forget_all_cookies();
+}
+
 // Signed out at start, the user signs in on the page in the login window: "登录成功", the main
 // window shows, and the next request to the account centre carries the sign-in.
 TEST(Program, StartsSignedOutAndSignsInThroughTheLoginWindow) {
