@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QThread>
 #include <QWidget>
 
 #include <unistd.h>
+
+#include <thread>
 
 #include "app/gbk_text.h"
 #include "app/message_boxes.h"
@@ -47,10 +48,11 @@ std::vector<platform::top_level_window> list_windows() {
 }
 
 void install_platform_hooks() {
-    platform::set_event_pump([] {
-        // Only the UI thread has events to pump; requests of other threads just wait.
-        const auto* application = QCoreApplication::instance();
-        if (application && QThread::currentThread() == application->thread()) {
+    // Only the UI thread has events to pump; requests of other threads just wait. The UI thread is
+    // decided here, once: another thread that asks the application for it at exit would race with
+    // the application's end.
+    platform::set_event_pump([ui_thread = std::this_thread::get_id()] {
+        if (std::this_thread::get_id() == ui_thread) {
             QCoreApplication::processEvents();
         }
     });

@@ -7,7 +7,8 @@
 
 namespace app {
 
-// Installs the event pump, the message-box service and the window lister.
+// Installs the event pump, the message-box service and the window lister; on the UI thread, the
+// one whose events the pump runs.
 void install_platform_hooks();
 // Removes them again (before the application object goes away).
 void remove_platform_hooks();

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 #include "app/application.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
@@ -129,6 +131,36 @@ TEST(PlatformHooks, ThePumpRunsPendingEventsOfTheCallingThread) {
     }
     EXPECT_TRUE(ran);
     app::remove_platform_hooks();
+}
+
+// The UI thread is decided when the hooks are installed, and only its pump runs events: another
+// thread's pump never asks the application for its thread, which at exit races with its end.
+TEST(PlatformHooks, OnlyThePumpOfTheThreadThatInstalledTheHooksRunsEvents) {
+    for (const bool installed_on_worker : {false, true}) {
+        SCOPED_TRACE(installed_on_worker
+                         ? "installed on a worker, pumped on the application's thread"
+                         : "installed on the UI thread, pumped on a worker");
+        const auto pump = [] {
+            for (int i = 0; i < 100; ++i) {
+                platform::pump_events();
+            }
+        };
+        if (installed_on_worker) {
+            std::thread(app::install_platform_hooks).join();
+        } else {
+            app::install_platform_hooks();
+        }
+        QObject context;
+        bool ran = false;
+        QTimer::singleShot(0, &context, [&] { ran = true; });
+        if (installed_on_worker) {
+            pump();
+        } else {
+            std::thread(pump).join();
+        }
+        EXPECT_FALSE(ran);
+        app::remove_platform_hooks();
+    }
 }
 
 TEST(PlatformHooks, TheWindowListHoldsTheProgramsShownWindow) {
