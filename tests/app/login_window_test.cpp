@@ -152,6 +152,7 @@ class LoginWindow : public testing::Test {
         site.login_scheme = "http";
         bridge = std::make_unique<app::browser_cookie_bridge>();
         main_window.setWindowTitle(QStringLiteral("Velkora"));
+        caption = std::make_unique<app::account_caption>(main_window, site.account_host);
     }
     void TearDown() override {
         // A window that a failed test left open must not outlive the profile.
@@ -210,6 +211,9 @@ class LoginWindow : public testing::Test {
     std::unique_ptr<app::browser_cookie_bridge> bridge;
     std::string browser_address;
     QWidget main_window;
+    // The caption that the refresh after a login window sets: it lives as long as the window
+    // whose connection refreshes it, also when a test's wait for it failed.
+    std::unique_ptr<app::account_caption> caption;
 };
 
 TEST_F(LoginWindow, HasItsUnits) {
@@ -384,9 +388,8 @@ TEST_F(LoginWindow, EscClosesTheWindowWithTheFocusInThePage) {
             escape_pressed = clock.elapsed();
             return true;
         });
-        app::account_caption caption(main_window, site.account_host);
         app::login_another_account(browser_address, site, bridge->profile(), main_window,
-                                   [&caption] { caption.refresh(); });
+                                   [this] { caption->refresh(); });
         EXPECT_TRUE(caption_becomes(QStringLiteral("登录账号：first")));
 
         ASSERT_GE(escape_pressed, 0);
@@ -432,9 +435,8 @@ TEST_F(LoginWindow, AnotherAccountOpensModalThenRefreshesTheCaption) {
             }
             return false;
         });
-        app::account_caption caption(main_window, site.account_host);
         app::login_another_account(browser_address, site, bridge->profile(), main_window,
-                                   [&caption] { caption.refresh(); });
+                                   [this] { caption->refresh(); });
         EXPECT_TRUE(caption_becomes(row.caption));
 
         EXPECT_TRUE(was_modal);
