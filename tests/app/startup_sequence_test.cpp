@@ -168,6 +168,18 @@ struct box_answerer {
     QElapsedTimer answered;  // since the last answer
 };
 
+// Counts the account centre's answers as the caption refresh hands them to the UI thread: each
+// comes as a call queued to the application object.
+struct answers_handed_over : QObject {
+    answers_handed_over() { qApp->installEventFilter(this); }
+    ~answers_handed_over() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += watched == qApp && event->type() == QEvent::MetaCall;
+        return false;
+    }
+    int count = 0;
+};
+
 class StartupSequence : public testing::Test {
   protected:
     void SetUp() override {
@@ -473,18 +485,14 @@ TEST_F(StartupSequence, TheCaptionShowsTheAnswerOfTheLatestRefresh) {
         }
     });
     drive.start(20);
+    answers_handed_over answers;
     main.units().登录另外ID->trigger();
-    QElapsedTimer clock;
-    clock.start();
-    const bool second_shown = velkora_test::wait_in_event_loop(
-        [&] { return main.windowTitle() == QStringLiteral("登录账号：second"); }, browser_wait_ms);
-    // Past the first refresh's answer.
-    velkora_test::wait_in_event_loop([] { return false; },
-                                     static_cast<int>(std::max<qint64>(0, 4000 - clock.elapsed())));
+    const bool both_handled =
+        velkora_test::wait_in_event_loop([&] { return answers.count == 2; }, browser_wait_ms);
     drive.stop();
 
     EXPECT_TRUE(second_asked);
-    EXPECT_TRUE(second_shown);
+    EXPECT_TRUE(both_handled);
     EXPECT_EQ(main.windowTitle(), QStringLiteral("登录账号：second"));
 }
 
