@@ -1,5 +1,6 @@
 // The main of every program test: a QApplication for the window tests, then GoogleTest. Without a
-// display (a build that lists the tests) Qt draws off screen.
+// display (a build that lists the tests) Qt draws off screen; without a session bus none is
+// started.
 #include <QApplication>
 
 #include <cstdlib>
@@ -25,6 +26,13 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    // With no session bus named, the first window shown would fork to autolaunch one (for Qt's
+    // accessibility bridge); under AddressSanitizer such a fork from a threaded process can hang
+    // its child for good. An address where no bus lives answers at once that there is none.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velkora-tests/no-session-bus",
+               1);
     }
     app::prepare_web_engine();
     QApplication application(argc, argv);
