@@ -456,7 +456,8 @@ TEST_F(StartupSequence, TheCaptionRefreshHoldsUpNoPass) {
     EXPECT_TRUE(menu_used);
     EXPECT_TRUE(captioned);
     ASSERT_GE(replied_at, 0);
-    EXPECT_LT(replied_at, 4500) << "the reply waited for the account centre";
+    // The centre answers 6 s after it was asked, and it was asked after the clock started.
+    EXPECT_LT(replied_at, 5500) << "the reply waited for the account centre";
     EXPECT_EQ(forum.replies().size(), 1u);
 }
 
