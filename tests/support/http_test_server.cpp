@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 namespace velkora_test {
 
@@ -390,9 +392,13 @@ struct http_test_server::state {
 
     void accept_loop();
     void serve(int fd, int number);
-    // `body_left`: the request's body was not read (the answer came before it).
-    bool read_request(reader& in, recorded_request& req, bool& body_left);
+    // `body_left`: the request's body was not read (the answer came before it). `chosen`: the
+    // answer when it was chosen from the request's head.
+    bool read_request(reader& in, recorded_request& req, bool& body_left,
+                      std::optional<response>& chosen);
     response answer(const recorded_request& req);
+    // What answers `req`: the handler when one is set, else the canned response (404 when none).
+    std::variant<handler, response> responder(const recorded_request& req);
     // false when the connection must end (peer gone, reset, or stop()).
     bool send_response(int fd, const response& r, bool head, bool& reset);
 
@@ -554,14 +560,15 @@ void http_test_server::state::serve(int fd, int number) {
         recorded_request req;
         req.connection = number;
         bool body_left = false;
-        if (!read_request(in, req, body_left)) {
+        std::optional<response> chosen;
+        if (!read_request(in, req, body_left, chosen)) {
             break;
         }
         const bool head = req.method == "HEAD";
         const bool client_closes =
             iequals(req.header("Connection"), "close") ||
             (req.version == "HTTP/1.0" && !iequals(req.header("Connection"), "keep-alive"));
-        const response r = answer(req);
+        const response r = chosen ? std::move(*chosen) : answer(req);
         {
             std::lock_guard lock(mu);
             requests.push_back(std::move(req));
@@ -587,7 +594,8 @@ void http_test_server::state::serve(int fd, int number) {
     ::close(fd);
 }
 
-bool http_test_server::state::read_request(reader& in, recorded_request& req, bool& body_left) {
+bool http_test_server::state::read_request(reader& in, recorded_request& req, bool& body_left,
+                                           std::optional<response>& chosen) {
     std::string head;
     if (!in.read_until("\r\n\r\n", head, kMaxHeaderBlock)) {
         return false;
@@ -605,7 +613,11 @@ bool http_test_server::state::read_request(reader& in, recorded_request& req, bo
     req.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
     req.version = request_line.substr(sp2 + 1);
     if (iequals(req.header("Expect"), "100-continue")) {
-        switch (answer(req).on_expect) {
+        // A handler is asked once, with the body, so the body is always asked for.
+        if (auto who = responder(req); auto* canned_response = std::get_if<response>(&who)) {
+            chosen = std::move(*canned_response);
+        }
+        switch (chosen ? chosen->on_expect : response::expect_answer::continue_first) {
             case response::expect_answer::continue_first:
                 if (!send_all(in.fd(), "HTTP/1.1 100 Continue\r\n\r\n")) {
                     return false;
@@ -632,22 +644,25 @@ bool http_test_server::state::read_request(reader& in, recorded_request& req, bo
     return true;
 }
 
-response http_test_server::state::answer(const recorded_request& req) {
-    handler h;
-    {
-        std::lock_guard lock(mu);
-        h = script;
-        if (!h) {
-            auto it = canned.find(origin_form(req.target));
-            if (it == canned.end()) {
-                it = canned.find(req.path());
-            }
-            if (it != canned.end()) {
-                return it->second;
-            }
-        }
+std::variant<http_test_server::handler, response> http_test_server::state::responder(
+    const recorded_request& req) {
+    std::lock_guard lock(mu);
+    if (script) {
+        return script;
     }
-    return h ? h(req) : response::not_found();
+    auto it = canned.find(origin_form(req.target));
+    if (it == canned.end()) {
+        it = canned.find(req.path());
+    }
+    return it != canned.end() ? it->second : response::not_found();
+}
+
+response http_test_server::state::answer(const recorded_request& req) {
+    auto who = responder(req);
+    if (auto* h = std::get_if<handler>(&who)) {
+        return (*h)(req);
+    }
+    return std::get<response>(std::move(who));
 }
 
 bool http_test_server::state::send_response(int fd, const response& r, bool head, bool& reset) {

@@ -63,9 +63,10 @@ struct response {
                                // with the connection (which is closed after it)
 
     bool drop = false;  // the request is read, then the connection closed without an answer
-    // How a request that says "Expect: 100-continue" is met (the response is chosen from its head
-    // then, so a handler sees no body): "100 Continue", then the body is read; silence, the body
-    // read when it comes; or this response at once, the body never read, and the connection closed.
+    // How a request that says "Expect: 100-continue" is met, for a canned response (a handler is
+    // asked once, with the body, after "100 Continue"): "100 Continue", then the body is read;
+    // silence, the body read when it comes; or this response at once, the body never read, and
+    // the connection closed.
     enum class expect_answer { continue_first, silence, respond_at_once };
     expect_answer on_expect = expect_answer::continue_first;
     std::chrono::milliseconds delay_before_headers{0};  // `until_stopped`: no answer until stop()
