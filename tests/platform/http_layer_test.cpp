@@ -221,18 +221,15 @@ TEST(HttpLayer, APostGoesOutOnceOnEachHopAndAgainOnlyForARedirectThatKeepsItsBod
     }
 }
 
-// Once given up, a request reads nothing more, also when the body keeps coming faster than the
-// reader takes it, so that the reader never waits for it.
+// Once given up, a request reads nothing more and its transfer ends, also when the body keeps
+// coming faster than the reader takes it, so that the reader never waits for it.
 TEST(HttpLayer, AGiveUpStopsABodyThatKeepsComing) {
     using clock = std::chrono::steady_clock;
     http_test_server server;
-    std::atomic<std::size_t> served = 0;
     server.set_response(
-        "/endless", response().with_generated_body(std::size_t{1} << 40,
-                                                   [&](std::size_t at, char* out, std::size_t n) {
-                                                       std::memset(out, 'e', n);
-                                                       served = at + n;
-                                                   }));
+        "/endless", response().with_generated_body(
+                        std::size_t{1} << 40,
+                        [](std::size_t, char* out, std::size_t n) { std::memset(out, 'e', n); }));
     std::atomic<bool> cancelled = false;
     auto options = options_for(server, "/endless");
     options.cancelled = [&] { return cancelled.load(); };
@@ -252,11 +249,9 @@ TEST(HttpLayer, AGiveUpStopsABodyThatKeepsComing) {
         std::this_thread::sleep_for(1ms);  // a reader slower than the body
     }
     EXPECT_LT(clock::now() - cancelled_at, 150ms);
-    // The transfer has ended: the server sends nothing more.
-    std::this_thread::sleep_for(100ms);
-    const std::size_t after_stop = served;
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(served, after_stop);
+    // The transfer has ended, while the request is still held: the server sees its connection
+    // closed. A transfer merely paused would keep it open.
+    EXPECT_TRUE(server.wait_for_connections_to_end(3s));
 }
 
 TEST(HttpLayer, ReadsChunkedAndLargeBodiesWhole) {

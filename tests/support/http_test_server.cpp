@@ -523,6 +523,11 @@ int http_test_server::connections_accepted() const {
     return state_->accepted;
 }
 
+bool http_test_server::wait_for_connections_to_end(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mu);
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->open_fds.empty(); });
+}
+
 void http_test_server::state::accept_loop() {
     for (;;) {
         pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
@@ -585,6 +590,7 @@ void http_test_server::state::serve(int fd, int number) {
         std::lock_guard lock(mu);
         open_fds.erase(fd);
     }
+    cv.notify_all();
     if (reset) {
         const linger abort_on_close{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);

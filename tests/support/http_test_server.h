@@ -138,6 +138,10 @@ class http_test_server {
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     int connections_accepted() const;
+    // Waits until every connection accepted has ended (the server has seen it closed, or closed
+    // it); false on time-out.
+    bool wait_for_connections_to_end(
+        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   private:
     struct state;
