@@ -322,6 +322,40 @@ TEST(HttpLayer, StopsSoonAfterItIsCancelled) {
     canceller.join();
 }
 
+// A request opened before the stop of every request, or whose own cancel already holds, sends
+// nothing when it is sent afterwards.
+TEST(HttpLayer, ARequestSentAfterTheStopOrItsCancelSendsNothing) {
+    struct unsent_case {
+        const char* name;
+        bool stop;       // every request stopped between opening and sending
+        bool cancelled;  // the request's own cancel answers true
+    };
+    for (const auto& c :
+         {unsent_case{"stopped", true, false}, unsent_case{"cancelled", false, true}}) {
+        SCOPED_TRACE(c.name);
+        http_test_server server;
+        server.set_response("/post", response::text(200, "taken"));
+        auto options = options_for(server, "/post");
+        options.verb = "POST";
+        options.cancelled = [&c] { return c.cancelled; };
+        auto request = platform::http_request::open(options);
+        ASSERT_TRUE(request);
+        {
+            // Other tests of the program need requests again, whatever happens here.
+            struct stop_for_now {
+                explicit stop_for_now(bool stop) { platform::set_requests_stopped(stop); }
+                ~stop_for_now() { platform::set_requests_stopped(false); }
+            } stop(c.stop);
+            request->send("", "x=1");
+        }
+        char byte = 0;
+        EXPECT_EQ(request->read(&byte, 1), 0u);
+        EXPECT_FALSE(request->raw_headers());
+        EXPECT_FALSE(server.wait_for_requests(1, 500ms));
+        EXPECT_EQ(server.connections_accepted(), 0);
+    }
+}
+
 TEST(HttpLayer, ReusesOneConnectionAcrossRequestsAndThreads) {
     http_test_server server;
     server.set_response("/", response::text(200, "x"));
