@@ -141,7 +141,8 @@ struct http_request::impl {
     bool unanswered_sending = false;
     bool may_rewind = false;
     std::optional<std::string> last_block;
-    std::string response_url;  // the address that sent the response being received
+    std::string block_url;     // the address that sent the block being received
+    std::string response_url;  // the address that sent `last_block`
     bool final_headers = false;
     bool set_cookie_seen = false;
     clock::time_point last_activity = clock::now();
@@ -179,10 +180,11 @@ struct http_request::impl {
             }
             char* url = nullptr;
             curl_easy_getinfo(r.easy, CURLINFO_EFFECTIVE_URL, &url);
-            r.response_url = url ? url : "";
+            r.block_url = url ? url : "";
         } else if (r.in_block && line.empty()) {
             r.in_block = false;
             r.last_block = r.block;
+            r.response_url = r.block_url;
             const bool interim =
                 r.status / 100 == 1 ||
                 (r.options.follow_redirects && r.has_location && redirect_status(r.status));

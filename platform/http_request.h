@@ -82,8 +82,8 @@ class http_request {
     // response came.
     std::optional<std::string> raw_headers() const;
 
-    // The address that sent the final response, after any redirect ("scheme://host:port/..."),
-    // where its cookies belong; empty when no response came.
+    // The address that sent the header block raw_headers() gives, after any redirect
+    // ("scheme://host:port/..."), where its cookies belong; empty when no response came.
     std::string response_address() const;
 
   private:

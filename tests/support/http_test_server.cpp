@@ -415,25 +415,41 @@ struct http_test_server::state {
 
 http_test_server::http_test_server() : http_test_server(listen_port{}) {}
 
-http_test_server::http_test_server(listen_port port) : state_(std::make_unique<state>()) {
+http_test_server::http_test_server(listen_port port) : http_test_server(false, port.value) {}
+
+http_test_server::http_test_server(ipv6_loopback) : http_test_server(true, 0) {}
+
+http_test_server::http_test_server(bool ipv6, std::uint16_t port)
+    : state_(std::make_unique<state>()), ipv6_(ipv6) {
     auto& s = *state_;
-    s.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    s.listen_fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int reuse = 1;
     if (s.listen_fd < 0 || ::pipe2(s.wake, O_CLOEXEC) != 0 ||
         ::setsockopt(s.listen_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
         throw std::runtime_error("http_test_server: no socket");
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port.value);
-    socklen_t len = sizeof addr;
-    if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    if (ipv6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(addr);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_addr = in6addr_loopback;
+        in6.sin6_port = htons(port);
+        len = sizeof in6;
+    } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(addr);
+        in4.sin_family = AF_INET;
+        in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in4.sin_port = htons(port);
+        len = sizeof in4;
+    }
+    if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
         ::listen(s.listen_fd, 64) != 0 ||
         ::getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         throw std::runtime_error("http_test_server: cannot listen");
     }
-    port_ = ntohs(addr.sin_port);
+    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(addr).sin6_port
+                       : reinterpret_cast<sockaddr_in&>(addr).sin_port);
     s.acceptor = std::thread([&s] { s.accept_loop(); });
 }
 
@@ -446,7 +462,7 @@ http_test_server::~http_test_server() {
 }
 
 std::string http_test_server::host_port() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return (ipv6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 std::string http_test_server::url(std::string_view target) const {
@@ -695,6 +711,10 @@ bool http_test_server::state::send_response(int fd, const response& r, bool head
         if (r.close && !has_header_line(r.header_lines, "Connection")) {
             block += "Connection: close\r\n";
         }
+    }
+    if (r.headers_cut) {
+        send_all(fd, block);
+        return false;
     }
     block += "\r\n";
     if (!send_all(fd, block)) {

@@ -62,7 +62,9 @@ struct response {
     bool raw_headers = false;  // send only `header_lines`; a body without a length then ends
                                // with the connection (which is closed after it)
 
-    bool drop = false;  // the request is read, then the connection closed without an answer
+    bool drop = false;         // the request is read, then the connection closed without an answer
+    bool headers_cut = false;  // the connection is closed before the blank line that ends the
+                               // header block
     // How a request that says "Expect: 100-continue" is met, for a canned response (a handler is
     // asked once, with the body, after "100 Continue"): "100 Continue", then the body is read;
     // silence, the body read when it comes; or this response at once, the body never read, and
@@ -101,6 +103,9 @@ struct listen_port {
     std::uint16_t value = 0;
 };
 
+// Listening on the IPv6 loopback address [::1] instead.
+struct ipv6_loopback {};
+
 class http_test_server {
   public:
     using handler = std::function<response(const recorded_request&)>;
@@ -110,13 +115,14 @@ class http_test_server {
     http_test_server();
     explicit http_test_server(handler h);
     explicit http_test_server(listen_port port);  // throws std::runtime_error when it cannot bind
+    explicit http_test_server(ipv6_loopback);     // throws std::runtime_error when it cannot bind
     ~http_test_server();                          // stop()
     http_test_server(const http_test_server&) = delete;
     http_test_server& operator=(const http_test_server&) = delete;
 
     std::uint16_t port() const { return port_; }
-    std::string host_port() const;                         // "127.0.0.1:<port>"
-    std::string url(std::string_view target = "/") const;  // "http://127.0.0.1:<port>" + target
+    std::string host_port() const;                         // "127.0.0.1:<port>" or "[::1]:<port>"
+    std::string url(std::string_view target = "/") const;  // "http://" + host_port() + target
 
     // Called from the connection threads, possibly at the same time; replaces any earlier handler.
     void set_handler(handler h);
@@ -144,9 +150,12 @@ class http_test_server {
         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   private:
+    http_test_server(bool ipv6, std::uint16_t port);
+
     struct state;
     std::unique_ptr<state> state_;
     std::uint16_t port_ = 0;
+    bool ipv6_ = false;
 };
 
 // A plain-socket client for checking servers without the program's HTTP layer.
