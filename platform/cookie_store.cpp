@@ -300,16 +300,13 @@ bool cookie_store::add(const cookie& c) {
 
 bool cookie_store::add_from_response(std::string_view url, std::string_view name,
                                      std::string_view data) {
-    cookie c;
-    bool secure_url = false;
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (url.size() >= scheme.size() &&
-            equal_ignoring_ascii_case(url.substr(0, scheme.size()), scheme)) {
-            url.remove_prefix(scheme.size());
-            secure_url = scheme == "https://";
-        }
+    const std::string host = cookie_host(url);
+    if (host.empty()) {
+        return false;
     }
-    const std::string host = ascii_lowered(url.substr(0, url.find_first_of("/:?#")));
+    const bool secure_url =
+        url.size() >= 8 && equal_ignoring_ascii_case(url.substr(0, 8), "https://");
+    cookie c;
     c.domain = host;
     c.name = trimmed(name);
 
@@ -387,6 +384,23 @@ void cookie_store::attach(void* easy_handle, bool use_cookies) const {
 
 void cookie_store::note_response_cookies() {
     impl_->refresh();
+}
+
+std::string cookie_host(std::string_view url) {
+    prepare_curl();
+    CURLU* parts = curl_url();
+    char* host = nullptr;
+    std::string result;
+    if (parts && curl_url_set(parts, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        result = ascii_lowered(host);
+    }
+    curl_free(host);
+    curl_url_cleanup(parts);
+    if (result.size() >= 2 && result.front() == '[' && result.back() == ']') {
+        result = result.substr(1, result.size() - 2);
+    }
+    return result;
 }
 
 std::string cookie_identity(const cookie& c) {

@@ -48,8 +48,9 @@ class cookie_store {
     bool add(const cookie& c);
 
     // Adds a cookie for `url` ("http://host" or "https://host...") the way a response line
-    // "Set-Cookie: name=data" would; `data` holds the value and its attributes. A domain attribute
-    // that does not cover the URL's host makes it refused (false).
+    // "Set-Cookie: name=data" would; `data` holds the value and its attributes. The cookie belongs
+    // to cookie_host(url); an address without a host that can be read, or a domain attribute that
+    // does not cover the host, makes it refused (false).
     bool add_from_response(std::string_view url, std::string_view name, std::string_view data);
 
     int add_listener(listener l);
@@ -66,6 +67,12 @@ class cookie_store {
     struct impl;
     std::unique_ptr<impl> impl_;
 };
+
+// The host that a response from `url` files its cookies under, read as libcurl reads the address
+// (a user name before the host is no part of it): letters in lower case, an IPv6 address without
+// its brackets, as the store matches it against requests; empty when `url` has no host that can
+// be read.
+std::string cookie_host(std::string_view url);
 
 // What makes a cookie one of its own in a store: its domain (letters folded), whether it covers
 // subdomains, its path and its name. Adding a cookie with the same identity replaces it.

@@ -141,7 +141,8 @@ struct http_request::impl {
     bool unanswered_sending = false;
     bool may_rewind = false;
     std::optional<std::string> last_block;
-    std::string response_url;  // the address that sent the response being received
+    std::string block_url;     // the address that sent the block being received
+    std::string response_url;  // the address that sent `last_block`
     bool final_headers = false;
     bool set_cookie_seen = false;
     clock::time_point last_activity = clock::now();
@@ -179,10 +180,11 @@ struct http_request::impl {
             }
             char* url = nullptr;
             curl_easy_getinfo(r.easy, CURLINFO_EFFECTIVE_URL, &url);
-            r.response_url = url ? url : "";
+            r.block_url = url ? url : "";
         } else if (r.in_block && line.empty()) {
             r.in_block = false;
             r.last_block = r.block;
+            r.response_url = r.block_url;
             const bool interim =
                 r.status / 100 == 1 ||
                 (r.options.follow_redirects && r.has_location && redirect_status(r.status));
@@ -217,9 +219,14 @@ struct http_request::impl {
         return n;
     }
 
-    // Called before each sending of a request with a body. A sending that got no final response
-    // (its connection died, maybe after the server took it) is not followed by another one.
+    // Called on the transfer thread before each sending, once the connection stands. Nothing goes
+    // out once requests are stopped, whether or not a caller is there to see the stop. A sending
+    // with a body that got no final response (its connection died, maybe after the server took
+    // it) is not followed by another one.
     static int on_prerequest(void* self, char*, char*, int, int) {
+        if (stopped_for_all) {
+            return CURL_PREREQFUNC_ABORT;
+        }
         auto& r = *static_cast<impl*>(self);
         char* method = nullptr;
         curl_easy_getinfo(r.easy, CURLINFO_EFFECTIVE_METHOD, &method);
@@ -425,6 +432,13 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         return;
     }
     r.sent = true;
+    // Opened before the stop, or cancelled already: nothing goes out and reads give nothing.
+    if (r.cancelled()) {
+        r.abandoned = true;
+        std::lock_guard lock(r.mutex);
+        r.ended = true;
+        return;
+    }
     const auto entries = header_entries(header_text);
     const auto has = [&entries](std::string_view name) {
         return std::any_of(entries.begin(), entries.end(),
@@ -452,12 +466,12 @@ void http_request::send(std::string_view header_text, std::string_view body) {
         curl_easy_setopt(easy, CURLOPT_READDATA, &r);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &impl::on_seek);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &r);
-        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &impl::on_prerequest);
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &r);
         if (r.options.verb != "POST") {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.options.verb.c_str());
         }
     }
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &impl::on_prerequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &r);
     r.last_activity = clock::now();
     transfer_loop::start(easy, [&r](bool over) { r.on_round(over); });
     r.wait_until([&r] { return r.final_headers || !r.pending.empty(); });

@@ -49,8 +49,10 @@ struct http_request_options {
     std::function<void()> while_waiting;
 };
 
-// While `stopped` holds, every request under way gives up at once and no new one goes out: the
-// program is ending, and nothing more may be sent in its user's name.
+// While `stopped` holds, nothing more goes out: the program is ending, and nothing more may be
+// sent in its user's name. From the moment of the stop the transfer thread sends no request that
+// it has not sent yet (also one still in its name look-up, whether or not its caller is waiting),
+// and every waiting caller gives up at once.
 void set_requests_stopped(bool stopped);
 bool requests_stopped();
 
@@ -69,7 +71,8 @@ class http_request {
     // line whose value is blank included, as long as one line has a value; `body`, when the
     // verb is not GET, is sent with a Content-Length of its own size, replacing any such line of
     // the header text. Returns once the headers of the final response are in, or the request has
-    // failed (reads then give nothing). Call once.
+    // failed (reads then give nothing). Sends nothing when requests are stopped or the request's
+    // cancel already answers true. Call once.
     void send(std::string_view header_text, std::string_view body);
 
     // Reads up to `size` bytes of the body; 0 at its end, and after a failure or time-out.
@@ -79,8 +82,8 @@ class http_request {
     // response came.
     std::optional<std::string> raw_headers() const;
 
-    // The address that sent the final response, after any redirect ("scheme://host:port/..."),
-    // where its cookies belong; empty when no response came.
+    // The address that sent the header block raw_headers() gives, after any redirect
+    // ("scheme://host:port/..."), where its cookies belong; empty when no response came.
     std::string response_address() const;
 
   private:

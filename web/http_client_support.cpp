@@ -91,12 +91,15 @@ std::string raw_header_block(const platform::http_request& request, std::size_t 
     return std::string(text_part(*block));
 }
 
-void register_response_cookies(std::string_view header_block, std::string_view host,
+void register_response_cookies(std::string_view header_block, std::string_view address,
                                std::string* accumulator) {
     if (find_text(header_block, set_cookie_name, 0, true) == std::string_view::npos) {
         return;
     }
-    const std::string url = "http://" + std::string(host);
+    const std::string host = platform::cookie_host(address);
+    // An IPv6 address stands in brackets in an address. Without a host, the store takes nothing.
+    const std::string url =
+        "http://" + (host.find(':') == std::string::npos ? host : '[' + host + ']');
     auto& store = platform::shared_cookie_store();
     while (!header_block.empty()) {
         const std::size_t end = header_block.find('\n');

@@ -49,9 +49,10 @@ std::string without_blanks(std::string_view text);
 std::string raw_header_block(const platform::http_request& request, std::size_t buffer_size);
 
 // Registers every cookie of the block's "Set-Cookie: " lines (ASCII case ignored) with the cookie
-// store, for "http://" + `host`, in the order of the lines; appends each line's name=value pair
-// and ";" to `accumulator` when one is given.
-void register_response_cookies(std::string_view header_block, std::string_view host,
+// store, for "http://" + the host of `address` (the address that sent the block, its host read as
+// the store reads it), in the order of the lines; nothing when that host cannot be read. Appends
+// each line's name=value pair and ";" to `accumulator` when one is given.
+void register_response_cookies(std::string_view header_block, std::string_view address,
                                std::string* accumulator = nullptr);
 
 // Reads the whole body in pieces of `piece` bytes, calling `before_piece` before each read.

@@ -71,12 +71,12 @@ std::string 网页_访问(std::string& url, int 访问方式, std::string_view p
     std::string result = read_body(*request, read_piece, [] { platform::pump_events(); });
     const std::string raw_headers = raw_header_block(*request, header_buffer);
     // After a redirect, the cookies belong to the host that set them, not to the first one.
-    const std::string cookie_host = url_host(request->response_address());
+    const std::string cookie_address = request->response_address();
     request.reset();
     if (response_headers) {
         *response_headers = raw_headers;
     }
-    register_response_cookies(raw_headers, cookie_host);
+    register_response_cookies(raw_headers, cookie_address);
 
     if (charset_conversion == 1) {
         return utf8_text_to_gbk(text_part(result));

@@ -131,13 +131,13 @@ void web_access_worker(int file_number) {
     std::string received = read_body(*request, read_piece, [] {});
     std::string raw_headers = raw_header_block(*request, header_buffer);
     // After a redirect, the cookies belong to the host that set them, not to the first one.
-    const std::string cookie_host = url_host(request->response_address());
+    const std::string cookie_address = request->response_address();
     request.reset();
     if (!platform::memory_file_is_open(file_number)) {
         return;  // given up by the call
     }
     std::string accumulator;
-    register_response_cookies(raw_headers, cookie_host, &accumulator);
+    register_response_cookies(raw_headers, cookie_address, &accumulator);
     record.slots[0] = std::move(received);
     record.slots[1] = std::move(accumulator);
     record.slots[5] = std::move(raw_headers);

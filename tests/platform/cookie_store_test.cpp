@@ -157,6 +157,34 @@ TEST_F(CookieStore, TakesResponseCookieDataWithItsAttributes) {
     EXPECT_EQ(store.list().size(), 2u);
 }
 
+// The host of a response's address is read as libcurl reads it, so that a cookie is filed where
+// libcurl's requests look for it; an address without a host that can be read files nothing.
+TEST_F(CookieStore, FilesAResponseCookieUnderItsAddresssHostAsLibcurlReadsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HTTP://Sub.Example.COM:8080/a?b#c", "sub.example.com"},
+        {"http://127.0.0.1:x@localhost:8080/final", "localhost"},
+        {"http://[::1]:8080/", "::1"},
+        {"http://[::1]/", "::1"},
+        {"http://", nullptr},
+        {"http://[::1/", nullptr},
+    };
+    for (const auto& [url, host] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(platform::cookie_host(url), host ? host : "");
+        {
+            platform::cookie_store store(file);
+            EXPECT_EQ(store.add_from_response(url, "lasting", "1; max-age=600"), host != nullptr);
+        }
+        // As kept in the file.
+        const auto kept = platform::cookie_store(file).list();
+        ASSERT_EQ(kept.size(), host ? 1u : 0u);
+        if (host) {
+            EXPECT_EQ(kept[0].domain, host);
+        }
+        std::filesystem::remove_all(file.parent_path());
+    }
+}
+
 TEST_F(CookieStore, ALifetimePastTheEndOfTimeLastsForEver) {
     platform::cookie_store store("");
     EXPECT_TRUE(store.add_from_response("http://www.forum.example", "endless",

@@ -221,18 +221,15 @@ TEST(HttpLayer, APostGoesOutOnceOnEachHopAndAgainOnlyForARedirectThatKeepsItsBod
     }
 }
 
-// Once given up, a request reads nothing more, also when the body keeps coming faster than the
-// reader takes it, so that the reader never waits for it.
+// Once given up, a request reads nothing more and its transfer ends, also when the body keeps
+// coming faster than the reader takes it, so that the reader never waits for it.
 TEST(HttpLayer, AGiveUpStopsABodyThatKeepsComing) {
     using clock = std::chrono::steady_clock;
     http_test_server server;
-    std::atomic<std::size_t> served = 0;
     server.set_response(
-        "/endless", response().with_generated_body(std::size_t{1} << 40,
-                                                   [&](std::size_t at, char* out, std::size_t n) {
-                                                       std::memset(out, 'e', n);
-                                                       served = at + n;
-                                                   }));
+        "/endless", response().with_generated_body(
+                        std::size_t{1} << 40,
+                        [](std::size_t, char* out, std::size_t n) { std::memset(out, 'e', n); }));
     std::atomic<bool> cancelled = false;
     auto options = options_for(server, "/endless");
     options.cancelled = [&] { return cancelled.load(); };
@@ -252,11 +249,9 @@ TEST(HttpLayer, AGiveUpStopsABodyThatKeepsComing) {
         std::this_thread::sleep_for(1ms);  // a reader slower than the body
     }
     EXPECT_LT(clock::now() - cancelled_at, 150ms);
-    // The transfer has ended: the server sends nothing more.
-    std::this_thread::sleep_for(100ms);
-    const std::size_t after_stop = served;
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(served, after_stop);
+    // The transfer has ended, while the request is still held: the server sees its connection
+    // closed. A transfer merely paused would keep it open.
+    EXPECT_TRUE(server.wait_for_connections_to_end(3s));
 }
 
 TEST(HttpLayer, ReadsChunkedAndLargeBodiesWhole) {
@@ -325,6 +320,40 @@ TEST(HttpLayer, StopsSoonAfterItIsCancelled) {
     EXPECT_EQ(fetch(options), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     canceller.join();
+}
+
+// A request opened before the stop of every request, or whose own cancel already holds, sends
+// nothing when it is sent afterwards.
+TEST(HttpLayer, ARequestSentAfterTheStopOrItsCancelSendsNothing) {
+    struct unsent_case {
+        const char* name;
+        bool stop;       // every request stopped between opening and sending
+        bool cancelled;  // the request's own cancel answers true
+    };
+    for (const auto& c :
+         {unsent_case{"stopped", true, false}, unsent_case{"cancelled", false, true}}) {
+        SCOPED_TRACE(c.name);
+        http_test_server server;
+        server.set_response("/post", response::text(200, "taken"));
+        auto options = options_for(server, "/post");
+        options.verb = "POST";
+        options.cancelled = [&c] { return c.cancelled; };
+        auto request = platform::http_request::open(options);
+        ASSERT_TRUE(request);
+        {
+            // Other tests of the program need requests again, whatever happens here.
+            struct stop_for_now {
+                explicit stop_for_now(bool stop) { platform::set_requests_stopped(stop); }
+                ~stop_for_now() { platform::set_requests_stopped(false); }
+            } stop(c.stop);
+            request->send("", "x=1");
+        }
+        char byte = 0;
+        EXPECT_EQ(request->read(&byte, 1), 0u);
+        EXPECT_FALSE(request->raw_headers());
+        EXPECT_FALSE(server.wait_for_requests(1, 500ms));
+        EXPECT_EQ(server.connections_accepted(), 0);
+    }
 }
 
 TEST(HttpLayer, ReusesOneConnectionAcrossRequestsAndThreads) {

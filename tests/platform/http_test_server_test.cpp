@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,7 +50,13 @@ TEST(HttpTestServer, KeepsTheConnectionAliveAndRecordsEachRequestAsSent) {
 }
 
 TEST(HttpTestServer, DecodesChunkedBodiesBothWaysAndAnswersExpectContinue) {
-    http_test_server server([](const velkora_test::recorded_request& req) {
+    std::mutex mutex;
+    std::vector<std::string> handled;  // the body of each request the handler was asked about
+    http_test_server server([&](const velkora_test::recorded_request& req) {
+        {
+            std::lock_guard lock(mutex);
+            handled.push_back(req.body);
+        }
         response r = response::text(200, "echo:" + req.body);
         r.chunked = true;
         r.chunk_size = 3;
@@ -73,6 +82,8 @@ TEST(HttpTestServer, DecodesChunkedBodiesBothWaysAndAnswersExpectContinue) {
     EXPECT_TRUE(
         requests[0].raw.ends_with("\r\n\r\n4\r\nabcd\r\n2;ext=1\r\nef\r\n0\r\nTrailer: t\r\n\r\n"));
     EXPECT_EQ(server.connections_accepted(), 1);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(handled, (std::vector<std::string>{"abcdef", "xy"}));  // asked once, with the body
 }
 
 TEST(HttpTestServer, ServesProxyTargetsRedirectsBigHeadersAndClosesOnDemand) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/http_request.h"
 #include "tests/support/http_test_server.h"
@@ -21,7 +22,10 @@ using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
 constexpr const char* slow_name = "slow-lookup.velkora.invalid";
+// A name of its own for one test, whose look-up no other test leaves running.
+constexpr const char* stop_name = "stop-lookup.velkora.invalid";
 constexpr auto lookup_time = 3s;
+std::atomic<bool> stop_name_answered = false;
 
 }  // namespace
 
@@ -29,9 +33,14 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
                            addrinfo** result) {
     using real_type = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
     static const auto real = reinterpret_cast<real_type>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node && std::strcmp(node, slow_name) == 0) {
+    if (node && (std::strcmp(node, slow_name) == 0 || std::strcmp(node, stop_name) == 0)) {
+        const bool stop_lookup = std::strcmp(node, stop_name) == 0;
         std::this_thread::sleep_for(lookup_time);
-        node = "127.0.0.1";
+        const int answer = real("127.0.0.1", service, hints, result);
+        if (stop_lookup) {
+            stop_name_answered = true;
+        }
+        return answer;
     }
     return real(node, service, hints, result);
 }
@@ -110,6 +119,39 @@ TEST(SlowLookup, AGiveUpReturnsAtOnceAndHoldsUpNoOtherTransfer) {
         EXPECT_LT(longest_event_gap_ms, 300);
         EXPECT_LT(longest_small_ms, 500);
     }
+}
+
+// Requests stopped while a transfer is still in its look-up: it never sends its request, also
+// while its caller is busy with its events (where the program's close runs) and does not look.
+TEST(SlowLookup, ATransferInALookUpWhenRequestsStopNeverSendsItsRequest) {
+    http_test_server server;
+    server.set_response("/f", response::text(200, "page"));
+    platform::http_request_options options;
+    options.host = stop_name;
+    options.port = server.port();
+    options.target = "/f";
+    bool stopped_here = false;
+    options.while_waiting = [&] {
+        if (std::exchange(stopped_here, true)) {
+            return;
+        }
+        platform::set_requests_stopped(true);
+        const auto start = clock_type::now();
+        while (!stop_name_answered && clock_type::now() - start < 20s) {
+            std::this_thread::sleep_for(10ms);
+        }
+        // The transfer thread has had the address for a while, and nobody has given it up.
+        EXPECT_FALSE(server.wait_for_requests(1, 1s));
+    };
+    auto request = platform::http_request::open(options);
+    ASSERT_TRUE(request);
+    request->send("", "");
+    platform::set_requests_stopped(false);  // other tests of the program need requests
+    char byte = 0;
+    EXPECT_EQ(request->read(&byte, 1), 0u);
+    EXPECT_TRUE(stopped_here);
+    EXPECT_TRUE(stop_name_answered);
+    EXPECT_EQ(server.request_count(), 0u);
 }
 
 }  // namespace

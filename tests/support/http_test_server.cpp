@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 namespace velkora_test {
 
@@ -390,9 +392,13 @@ struct http_test_server::state {
 
     void accept_loop();
     void serve(int fd, int number);
-    // `body_left`: the request's body was not read (the answer came before it).
-    bool read_request(reader& in, recorded_request& req, bool& body_left);
+    // `body_left`: the request's body was not read (the answer came before it). `chosen`: the
+    // answer when it was chosen from the request's head.
+    bool read_request(reader& in, recorded_request& req, bool& body_left,
+                      std::optional<response>& chosen);
     response answer(const recorded_request& req);
+    // What answers `req`: the handler when one is set, else the canned response (404 when none).
+    std::variant<handler, response> responder(const recorded_request& req);
     // false when the connection must end (peer gone, reset, or stop()).
     bool send_response(int fd, const response& r, bool head, bool& reset);
 
@@ -409,25 +415,41 @@ struct http_test_server::state {
 
 http_test_server::http_test_server() : http_test_server(listen_port{}) {}
 
-http_test_server::http_test_server(listen_port port) : state_(std::make_unique<state>()) {
+http_test_server::http_test_server(listen_port port) : http_test_server(false, port.value) {}
+
+http_test_server::http_test_server(ipv6_loopback) : http_test_server(true, 0) {}
+
+http_test_server::http_test_server(bool ipv6, std::uint16_t port)
+    : state_(std::make_unique<state>()), ipv6_(ipv6) {
     auto& s = *state_;
-    s.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    s.listen_fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int reuse = 1;
     if (s.listen_fd < 0 || ::pipe2(s.wake, O_CLOEXEC) != 0 ||
         ::setsockopt(s.listen_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
         throw std::runtime_error("http_test_server: no socket");
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port.value);
-    socklen_t len = sizeof addr;
-    if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    if (ipv6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(addr);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_addr = in6addr_loopback;
+        in6.sin6_port = htons(port);
+        len = sizeof in6;
+    } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(addr);
+        in4.sin_family = AF_INET;
+        in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in4.sin_port = htons(port);
+        len = sizeof in4;
+    }
+    if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
         ::listen(s.listen_fd, 64) != 0 ||
         ::getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         throw std::runtime_error("http_test_server: cannot listen");
     }
-    port_ = ntohs(addr.sin_port);
+    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(addr).sin6_port
+                       : reinterpret_cast<sockaddr_in&>(addr).sin_port);
     s.acceptor = std::thread([&s] { s.accept_loop(); });
 }
 
@@ -440,7 +462,7 @@ http_test_server::~http_test_server() {
 }
 
 std::string http_test_server::host_port() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return (ipv6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 std::string http_test_server::url(std::string_view target) const {
@@ -517,6 +539,11 @@ int http_test_server::connections_accepted() const {
     return state_->accepted;
 }
 
+bool http_test_server::wait_for_connections_to_end(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mu);
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->open_fds.empty(); });
+}
+
 void http_test_server::state::accept_loop() {
     for (;;) {
         pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
@@ -554,14 +581,15 @@ void http_test_server::state::serve(int fd, int number) {
         recorded_request req;
         req.connection = number;
         bool body_left = false;
-        if (!read_request(in, req, body_left)) {
+        std::optional<response> chosen;
+        if (!read_request(in, req, body_left, chosen)) {
             break;
         }
         const bool head = req.method == "HEAD";
         const bool client_closes =
             iequals(req.header("Connection"), "close") ||
             (req.version == "HTTP/1.0" && !iequals(req.header("Connection"), "keep-alive"));
-        const response r = answer(req);
+        const response r = chosen ? std::move(*chosen) : answer(req);
         {
             std::lock_guard lock(mu);
             requests.push_back(std::move(req));
@@ -578,6 +606,7 @@ void http_test_server::state::serve(int fd, int number) {
         std::lock_guard lock(mu);
         open_fds.erase(fd);
     }
+    cv.notify_all();
     if (reset) {
         const linger abort_on_close{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
@@ -587,7 +616,8 @@ void http_test_server::state::serve(int fd, int number) {
     ::close(fd);
 }
 
-bool http_test_server::state::read_request(reader& in, recorded_request& req, bool& body_left) {
+bool http_test_server::state::read_request(reader& in, recorded_request& req, bool& body_left,
+                                           std::optional<response>& chosen) {
     std::string head;
     if (!in.read_until("\r\n\r\n", head, kMaxHeaderBlock)) {
         return false;
@@ -605,7 +635,11 @@ bool http_test_server::state::read_request(reader& in, recorded_request& req, bo
     req.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
     req.version = request_line.substr(sp2 + 1);
     if (iequals(req.header("Expect"), "100-continue")) {
-        switch (answer(req).on_expect) {
+        // A handler is asked once, with the body, so the body is always asked for.
+        if (auto who = responder(req); auto* canned_response = std::get_if<response>(&who)) {
+            chosen = std::move(*canned_response);
+        }
+        switch (chosen ? chosen->on_expect : response::expect_answer::continue_first) {
             case response::expect_answer::continue_first:
                 if (!send_all(in.fd(), "HTTP/1.1 100 Continue\r\n\r\n")) {
                     return false;
@@ -632,22 +666,25 @@ bool http_test_server::state::read_request(reader& in, recorded_request& req, bo
     return true;
 }
 
-response http_test_server::state::answer(const recorded_request& req) {
-    handler h;
-    {
-        std::lock_guard lock(mu);
-        h = script;
-        if (!h) {
-            auto it = canned.find(origin_form(req.target));
-            if (it == canned.end()) {
-                it = canned.find(req.path());
-            }
-            if (it != canned.end()) {
-                return it->second;
-            }
-        }
+std::variant<http_test_server::handler, response> http_test_server::state::responder(
+    const recorded_request& req) {
+    std::lock_guard lock(mu);
+    if (script) {
+        return script;
     }
-    return h ? h(req) : response::not_found();
+    auto it = canned.find(origin_form(req.target));
+    if (it == canned.end()) {
+        it = canned.find(req.path());
+    }
+    return it != canned.end() ? it->second : response::not_found();
+}
+
+response http_test_server::state::answer(const recorded_request& req) {
+    auto who = responder(req);
+    if (auto* h = std::get_if<handler>(&who)) {
+        return (*h)(req);
+    }
+    return std::get<response>(std::move(who));
 }
 
 bool http_test_server::state::send_response(int fd, const response& r, bool head, bool& reset) {
@@ -674,6 +711,10 @@ bool http_test_server::state::send_response(int fd, const response& r, bool head
         if (r.close && !has_header_line(r.header_lines, "Connection")) {
             block += "Connection: close\r\n";
         }
+    }
+    if (r.headers_cut) {
+        send_all(fd, block);
+        return false;
     }
     block += "\r\n";
     if (!send_all(fd, block)) {

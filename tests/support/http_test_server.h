@@ -62,10 +62,13 @@ struct response {
     bool raw_headers = false;  // send only `header_lines`; a body without a length then ends
                                // with the connection (which is closed after it)
 
-    bool drop = false;  // the request is read, then the connection closed without an answer
-    // How a request that says "Expect: 100-continue" is met (the response is chosen from its head
-    // then, so a handler sees no body): "100 Continue", then the body is read; silence, the body
-    // read when it comes; or this response at once, the body never read, and the connection closed.
+    bool drop = false;         // the request is read, then the connection closed without an answer
+    bool headers_cut = false;  // the connection is closed before the blank line that ends the
+                               // header block
+    // How a request that says "Expect: 100-continue" is met, for a canned response (a handler is
+    // asked once, with the body, after "100 Continue"): "100 Continue", then the body is read;
+    // silence, the body read when it comes; or this response at once, the body never read, and
+    // the connection closed.
     enum class expect_answer { continue_first, silence, respond_at_once };
     expect_answer on_expect = expect_answer::continue_first;
     std::chrono::milliseconds delay_before_headers{0};  // `until_stopped`: no answer until stop()
@@ -100,6 +103,9 @@ struct listen_port {
     std::uint16_t value = 0;
 };
 
+// Listening on the IPv6 loopback address [::1] instead.
+struct ipv6_loopback {};
+
 class http_test_server {
   public:
     using handler = std::function<response(const recorded_request&)>;
@@ -109,13 +115,14 @@ class http_test_server {
     http_test_server();
     explicit http_test_server(handler h);
     explicit http_test_server(listen_port port);  // throws std::runtime_error when it cannot bind
+    explicit http_test_server(ipv6_loopback);     // throws std::runtime_error when it cannot bind
     ~http_test_server();                          // stop()
     http_test_server(const http_test_server&) = delete;
     http_test_server& operator=(const http_test_server&) = delete;
 
     std::uint16_t port() const { return port_; }
-    std::string host_port() const;                         // "127.0.0.1:<port>"
-    std::string url(std::string_view target = "/") const;  // "http://127.0.0.1:<port>" + target
+    std::string host_port() const;                         // "127.0.0.1:<port>" or "[::1]:<port>"
+    std::string url(std::string_view target = "/") const;  // "http://" + host_port() + target
 
     // Called from the connection threads, possibly at the same time; replaces any earlier handler.
     void set_handler(handler h);
@@ -137,11 +144,18 @@ class http_test_server {
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     int connections_accepted() const;
+    // Waits until every connection accepted has ended (the server has seen it closed, or closed
+    // it); false on time-out.
+    bool wait_for_connections_to_end(
+        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   private:
+    http_test_server(bool ipv6, std::uint16_t port);
+
     struct state;
     std::unique_ptr<state> state_;
     std::uint16_t port_ = 0;
+    bool ipv6_ = false;
 };
 
 // A plain-socket client for checking servers without the program's HTTP layer.

@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/cookie_store.h"
 #include "platform/hooks.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"
@@ -80,6 +85,73 @@ TEST(HttpClients, ACookieSetAfterARedirectBelongsToTheHostThatSetItOnly) {
         EXPECT_EQ(first.last_request().header("Cookie").find("secret"), std::string::npos);
         web::http_fetch_text(second_url + "/look");
         EXPECT_NE(second.last_request().header("Cookie").find("secret"), std::string::npos);
+    }
+}
+
+// A response's cookies are filed under the host that sent the complete header block holding them,
+// its host read as libcurl reads the address.
+TEST(HttpClients, AResponsesCookiesAreFiledUnderTheHostThatSentTheirHeaderBlock) {
+    http_test_server first;   // 127.0.0.1, where each row starts with a redirect
+    http_test_server second;  // reached as localhost, a host of its own for the cookies
+    std::unique_ptr<http_test_server> ipv6;
+    try {
+        ipv6 = std::make_unique<http_test_server>(velkora_test::ipv6_loopback{});
+    } catch (const std::runtime_error&) {
+        // The row that needs it is skipped.
+    }
+    response cut = response::text(200, "never").with_header("X-Partial: yes");
+    cut.headers_cut = true;
+    second.set_response("/cut", cut);
+
+    struct filing_case {
+        const char* name;
+        std::string redirect_to;
+        bool redirect_sets;  // the redirect sets the row's cookie, else its target does
+        const char* host;    // where the cookie belongs
+        http_test_server* target;
+    };
+    const std::string localhost = "localhost:" + std::to_string(second.port());
+    const filing_case cases[] = {
+        {"a user name in the address", "http://127.0.0.1:x@" + localhost + "/final", false,
+         "localhost", &second},
+        {"a target that breaks off inside its headers", "http://" + localhost + "/cut", true,
+         "127.0.0.1", nullptr},
+        {"an IPv6 address", ipv6 ? ipv6->url("/final") : "", false, "::1", ipv6.get()},
+    };
+    using client = std::function<void(std::string url)>;
+    const std::pair<const char*, client> clients[] = {
+        {"page access", [](std::string url) { web::网页_访问(url); }},
+        {"time-limited", [](std::string url) { web::web_access_with_timeout(url); }},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.redirect_to.empty()) {
+            GTEST_SKIP() << "no IPv6 loopback address here";
+        }
+        for (const auto& [name, fetch] : clients) {
+            SCOPED_TRACE(name);
+            const std::string cookie = "row" + std::to_string(++row);
+            response redirect = response::redirect(302, c.redirect_to);
+            if (c.redirect_sets) {
+                redirect.with_header("Set-Cookie: " + cookie + "=1");
+            }
+            first.set_response("/go", redirect);
+            if (c.target) {
+                c.target->set_response(
+                    "/final",
+                    response::text(200, "set").with_header("Set-Cookie: " + cookie + "=1"));
+            }
+            fetch(first.url("/go"));
+
+            std::set<std::string> filed_under;
+            for (const auto& stored : platform::shared_cookie_store().list()) {
+                if (stored.name == cookie) {
+                    filed_under.insert(stored.domain);
+                }
+            }
+            EXPECT_EQ(filed_under, std::set<std::string>{c.host});
+        }
     }
 }
 
