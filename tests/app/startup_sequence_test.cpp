@@ -505,6 +505,7 @@ TEST_F(StartupSequence, ClosingTheMainWindowStopsThePassAndTheWatcher) {
         const char* what;
         bool watcher_on;  // else a manual pass is waiting for the bar page
     };
+    std::size_t requests_left = 0;  // of the forum, over the rows
     for (const auto& row : {close_case{"a pass waits for its bar page", false},
                             close_case{"the caption refresh waits, the watcher on", true}}) {
         SCOPED_TRACE(row.what);
@@ -543,6 +544,9 @@ TEST_F(StartupSequence, ClosingTheMainWindowStopsThePassAndTheWatcher) {
             QTest::mouseClick(units.手动发布, Qt::LeftButton);  // returns when the pass ends
         }
         const qint64 returned_after = since_close.elapsed();
+        // The request under way, the pass's or the caption's, leaves long before its answer.
+        EXPECT_TRUE(forum.server().wait_for_abandoned_answers(++requests_left, 2s))
+            << "the request under way did not give up";
         // Longer than the bar page's delay and than the watcher's interval.
         velkora_test::run_events_for(6000);
         watch.stop();

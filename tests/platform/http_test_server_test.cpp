@@ -171,15 +171,27 @@ TEST(HttpTestServer, ServesOthersWhileOneStallsAndStopEndsTheStall) {
     server.stop();  // idempotent
 }
 
-TEST(HttpTestServer, DelaysTheHeadersForTheGivenTime) {
+TEST(HttpTestServer, DelaysTheHeadersForTheGivenTimeAndSeesAClientLeaveMeanwhile) {
     http_test_server server;
     response slow = response::text(200, "slow");
     slow.delay_before_headers = 200ms;
     server.set_response("/slow", slow);
+    response slower = response::text(200, "slower");
+    slower.delay_before_headers = 10s;
+    server.set_response("/slower", slower);
     test_client client(server.port());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.get("/slow").body, "slow");
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_FALSE(server.wait_for_abandoned_answers(1, 0ms))
+        << "an answer that went is not abandoned";
+
+    {
+        test_client leaving(server.port());
+        ASSERT_TRUE(leaving.send("GET /slower HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_TRUE(server.wait_for_requests(2));
+    }
+    EXPECT_TRUE(server.wait_for_abandoned_answers(1, 2s));
 }
 
 }  // namespace

@@ -381,6 +381,7 @@ struct http_test_server::state {
     std::map<std::string, response, std::less<>> canned;
     std::vector<recorded_request> requests;
     int accepted = 0;
+    std::size_t abandoned = 0;  // answers held back whose client closed the connection meanwhile
 
     ~state() {
         for (int fd : {listen_fd, wake[0], wake[1]}) {
@@ -410,6 +411,33 @@ struct http_test_server::state {
             return false;
         }
         return !cv.wait_for(lock, d, [&] { return stopping; });
+    }
+
+    // Holds an answer back for `d` as wait() does, watching the connection meanwhile: false also
+    // when the client closes it first, which counts the answer as abandoned.
+    bool hold_answer(int fd, std::chrono::milliseconds d) {
+        using namespace std::chrono;
+        const auto end = steady_clock::now() + d;
+        for (;;) {
+            const auto left = duration_cast<milliseconds>(end - steady_clock::now());
+            if (d != until_stopped && left.count() <= 0) {
+                return true;
+            }
+            const int slice =
+                d == until_stopped ? 10 : static_cast<int>(std::min<long long>(left.count(), 10));
+            pollfd peer{fd, POLLRDHUP, 0};
+            const bool closed =
+                ::poll(&peer, 1, slice) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR));
+            std::lock_guard lock(mu);
+            if (stopping) {
+                return false;
+            }
+            if (closed) {
+                ++abandoned;
+                cv.notify_all();
+                return false;
+            }
+        }
     }
 };
 
@@ -537,6 +565,12 @@ bool http_test_server::wait_for_requests(std::size_t count,
 int http_test_server::connections_accepted() const {
     std::lock_guard lock(state_->mu);
     return state_->accepted;
+}
+
+bool http_test_server::wait_for_abandoned_answers(std::size_t count,
+                                                  std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mu);
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->abandoned >= count; });
 }
 
 bool http_test_server::wait_for_connections_to_end(std::chrono::milliseconds timeout) const {
@@ -691,7 +725,7 @@ bool http_test_server::state::send_response(int fd, const response& r, bool head
     if (r.drop) {
         return false;
     }
-    if (r.delay_before_headers.count() != 0 && !wait(r.delay_before_headers)) {
+    if (r.delay_before_headers.count() != 0 && !hold_answer(fd, r.delay_before_headers)) {
         return false;
     }
     const std::size_t total = r.size();

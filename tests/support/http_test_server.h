@@ -71,8 +71,9 @@ struct response {
     // the connection closed.
     enum class expect_answer { continue_first, silence, respond_at_once };
     expect_answer on_expect = expect_answer::continue_first;
-    std::chrono::milliseconds delay_before_headers{0};  // `until_stopped`: no answer until stop()
-    std::size_t stall_after = 0;                        // body bytes sent before the stall
+    // `until_stopped`: no answer until stop(); a client that closes the connection ends it early.
+    std::chrono::milliseconds delay_before_headers{0};
+    std::size_t stall_after = 0;         // body bytes sent before the stall
     std::chrono::milliseconds stall{0};  // 0: no stall; `until_stopped`: until stop()
     std::size_t reset_after = static_cast<std::size_t>(-1);  // RST after this many body bytes
 
@@ -144,6 +145,10 @@ class http_test_server {
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     int connections_accepted() const;
+    // Waits until the clients of at least `count` answers held back (`delay_before_headers`) have
+    // closed their connections before the answer went; false on time-out.
+    bool wait_for_abandoned_answers(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Waits until every connection accepted has ended (the server has seen it closed, or closed
     // it); false on time-out.
     bool wait_for_connections_to_end(
