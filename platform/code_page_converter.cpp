@@ -60,6 +60,8 @@ Out convert_all(UConverter* converter, In input, std::size_t first_capacity, Ste
             break;
         }
         out.resize(out.size() * 2);
+        // ICU writes one offset for each unit that fits the output, so the two grow together.
+        call_offsets.resize(offsets != nullptr ? out.size() : 0);
     }
     out.resize(written);
     return out;
