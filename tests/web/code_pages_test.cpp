@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/growth.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -68,6 +70,11 @@ const conversion_case conversion_cases[] = {
     {"Utf8ToUtf16Empty", web::utf8_to_utf16, "", ""},
     {"Utf16ToGbk", web::utf16_to_gbk, le(u"a中"), "a\xD6\xD0"},
     {"Utf16ToGbkComposesMarks", web::utf16_to_gbk, le(u"e\u0301"), "\xA8\xA6"},  // é
+    // é is joined across 29 marks of a lower class; a mark behind 30 others stays as it is.
+    {"Utf16ToGbkComposesAcrossThirtyMarks", web::utf16_to_gbk,
+     le(u"e" + std::u16string(29, u'\u0316') + u"\u0301"), "\xA8\xA6" + std::string(29, '?')},
+    {"Utf16ToGbkLeavesMarksPastThirty", web::utf16_to_gbk,
+     le(u"e" + std::u16string(30, u'\u0316') + u"\u0301"), "e" + std::string(31, '?')},
     {"Utf16ToGbkKeepsCompatibilityIdeograph", web::utf16_to_gbk, le(u"\uF92C"), "\xFD\x9C"},
     {"Utf16ToGbkOddByteIgnored", web::utf16_to_gbk, le(u"ab") + "c", "ab"},
     {"Utf16ToGbkEndsAtZeroUnit", web::utf16_to_gbk, le(u"a\0b"sv), "a"},
@@ -112,6 +119,19 @@ TEST(CodePages, BufferTexts) {
     EXPECT_EQ(web::space_text(2), "  ");
     EXPECT_EQ(web::space_text(0), "");
     EXPECT_EQ(web::space_text(-1), "");
+}
+
+TEST(CodePages, Utf16ToGbkTakesLinearTimeOverALongRunOfMarks) {
+    const auto convert = [](std::size_t pairs) {
+        std::u16string units = u"a";
+        for (std::size_t i = 0; i < pairs; ++i) {
+            units += u"\u0301\u0316";
+        }
+        const std::string text = web::utf16_to_gbk(le(units));
+        EXPECT_EQ(text.size(), 1 + 2 * pairs);
+    };
+    EXPECT_LT(velkora_test::growth_for_four_times(convert, 16'000),
+              velkora_test::most_linear_growth);
 }
 
 TEST(CodePages, RunOnSeveralThreadsAtOnce) {
