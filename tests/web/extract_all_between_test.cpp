@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "web/regex_object.h"
 
 namespace {
 
@@ -56,6 +59,56 @@ const extract_case extract_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ExtractAllBetween, ExtractAllBetween, testing::ValuesIn(extract_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Markers that mean nothing to the pattern are searched for directly; that search gives what the
+// pattern gives, at line ends, letter case, markers within markers and bytes that are no GBK.
+TEST(ExtractAllBetween, PlainMarkersGiveWhatThePatternGives) {
+    struct search {
+        std::string subject;
+        const char* left;
+        const char* right;
+    };
+    const search searches[] = {
+        {R"({"id":1,{"ID":22,{"id":{"id":3,x{"id":)", R"({"id":)", ","},
+        {"[a\r\nb],[c\vd],[e\ff],[g\r],[h]", "[", "]"},
+        {"\x81,[x\x81]y]\xFF][\x80]", "[", "]"},
+        {"name\":\"a\" name\":\"\\u4e2d\" NAME\":\"", "name\":\"", "\""},
+        {"aXa1aa2", "a", ""},
+        {"ab1\nab2;b\n", "b", "\n"},
+        {"<<1>><<2><<<3>", "<<", ">"},
+        {"ba}{ab}{}{b", "}{", "}{"},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.subject);
+        web::regex_object pattern;
+        pattern.regex_create(web::regex_escape(s.left) + "(.*?)" + web::regex_escape(s.right),
+                             s.subject);
+        texts expected;
+        for (int i = 1; i <= pattern.regex_match_count(); ++i) {
+            expected.push_back(pattern.regex_submatch_text(i, 1));
+        }
+        texts results;
+        web::extract_all_between(s.subject, s.left, s.right, results);
+        EXPECT_EQ(results, expected);
+    }
+}
+
+// A signature list whose ids are never closed by a comma, as repeated markers and as nested JSON.
+// The pattern's search ran every group on to the end of the line: 128 KB took it some 20 s.
+TEST(ExtractAllBetween, MarkersWithoutTheirRightMarkerTakeLinearTime) {
+    std::string repeated;
+    while (repeated.size() < 128 * 1024) {
+        repeated += R"({"id":)";
+    }
+    const std::string nested = repeated + "0" + std::string(repeated.size() / 6, '}');
+    for (const std::string& answer : {repeated, nested}) {
+        texts results{"left over"};
+        const auto start = std::chrono::steady_clock::now();
+        web::extract_all_between(answer, R"({"id":)", ",", results);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(results.empty());
+    }
+}
 
 struct piece_case {
     const char* name;
