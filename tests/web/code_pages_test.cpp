@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/growth.h"
+#include "tests/support/time_ratio.h"
 
 namespace {
 
@@ -121,17 +121,22 @@ TEST(CodePages, BufferTexts) {
     EXPECT_EQ(web::space_text(-1), "");
 }
 
-TEST(CodePages, Utf16ToGbkTakesLinearTimeOverALongRunOfMarks) {
-    const auto convert = [](std::size_t pairs) {
-        std::u16string units = u"a";
-        for (std::size_t i = 0; i < pairs; ++i) {
-            units += u"\u0301\u0316";
-        }
-        const std::string text = web::utf16_to_gbk(le(units));
-        EXPECT_EQ(text.size(), 1 + 2 * pairs);
-    };
-    EXPECT_LT(velkora_test::growth_for_four_times(convert, 16'000),
-              velkora_test::most_linear_growth);
+// A long run of marks converts about as fast as as many other characters that GBK lacks; when
+// the marks were sorted as one run, 64 000 of them took hundreds of times longer.
+TEST(CodePages, Utf16ToGbkConvertsALongRunOfMarksInLinearTime) {
+    std::u16string marks = u"a";
+    std::u16string others = u"a";
+    for (int i = 0; i < 32'000; ++i) {
+        marks += u"\u0301\u0316";
+        others += u"\u0E01\u0E02";
+    }
+    std::string gbk_marks;
+    std::string gbk_others;
+    EXPECT_LT(velkora_test::time_ratio([&] { gbk_marks = web::utf16_to_gbk(le(marks)); },
+                                       [&] { gbk_others = web::utf16_to_gbk(le(others)); }),
+              4.0);
+    EXPECT_EQ(gbk_marks, "\xA8\xA2" + std::string(63'999, '?'));  // á, then the rest
+    EXPECT_EQ(gbk_others, "a" + std::string(64'000, '?'));
 }
 
 TEST(CodePages, RunOnSeveralThreadsAtOnce) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/support/time_ratio.h"
 #include "web/regex_object.h"
 
 namespace {
@@ -93,20 +93,26 @@ TEST(ExtractAllBetween, PlainMarkersGiveWhatThePatternGives) {
     }
 }
 
-// A signature list whose ids are never closed by a comma, as repeated markers and as nested JSON.
-// The pattern's search ran every group on to the end of the line: 128 KB took it some 20 s.
+// A signature list whose ids are never closed by a comma, as repeated markers and as nested JSON,
+// reads about as fast as one of as many ids that are closed. The pattern's search ran every group
+// on to the end of the line: 128 KB took it some 20 s, thousands of times longer.
 TEST(ExtractAllBetween, MarkersWithoutTheirRightMarkerTakeLinearTime) {
     std::string repeated;
+    std::string closed;
     while (repeated.size() < 128 * 1024) {
         repeated += R"({"id":)";
+        closed += R"({"id":1,)";
     }
     const std::string nested = repeated + "0" + std::string(repeated.size() / 6, '}');
     for (const std::string& answer : {repeated, nested}) {
         texts results{"left over"};
-        const auto start = std::chrono::steady_clock::now();
-        web::extract_all_between(answer, R"({"id":)", ",", results);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        texts closed_results;
+        EXPECT_LT(velkora_test::time_ratio(
+                      [&] { web::extract_all_between(answer, R"({"id":)", ",", results); },
+                      [&] { web::extract_all_between(closed, R"({"id":)", ",", closed_results); }),
+                  4.0);
         EXPECT_TRUE(results.empty());
+        EXPECT_EQ(closed_results.size(), closed.size() / 8);
     }
 }
 
