@@ -60,10 +60,17 @@ Out convert_all(UConverter* converter, In input, std::size_t first_capacity, Ste
             break;
         }
         out.resize(out.size() * 2);
+        // ICU writes one offset for each unit that fits the output, so the two grow together.
+        call_offsets.resize(offsets != nullptr ? out.size() : 0);
     }
     out.resize(written);
     return out;
 }
+
+// The most combining marks in a row that take part in one composition, as in Unicode's
+// stream-safe text format: the normaliser sorts a run of marks in time that grows with the square
+// of its length, so a longer run would make a conversion quadratic.
+constexpr int max_composed_marks = 30;
 
 }  // namespace
 
@@ -120,10 +127,12 @@ std::u16string compose_marks(std::u16string_view units) {
     while (start < length) {
         // A segment is one character and the combining marks behind it; only a segment with
         // marks is normalised, so lone characters (compatibility ideographs among them) stay.
+        // Marks past the first max_composed_marks stay as they stand.
         int32_t end = start;
         UChar32 c;
         U16_NEXT(units.data(), end, length, c);
-        bool has_marks = false;
+        int32_t segment_end = end;
+        int marks = 0;
         while (end < length) {
             int32_t next = end;
             U16_NEXT(units.data(), next, length, c);
@@ -131,10 +140,12 @@ std::u16string compose_marks(std::u16string_view units) {
                 break;
             }
             end = next;
-            has_marks = true;
+            if (++marks <= max_composed_marks) {
+                segment_end = end;
+            }
         }
-        const std::u16string_view segment = units.substr(start, end - start);
-        if (!has_marks) {
+        const std::u16string_view segment = units.substr(start, segment_end - start);
+        if (marks == 0) {
             out.append(segment);
         } else {
             icu::UnicodeString composed = nfc->normalize(
@@ -144,6 +155,7 @@ std::u16string compose_marks(std::u16string_view units) {
                 return std::u16string(units);
             }
             out.append(composed.getBuffer(), composed.length());
+            out.append(units.substr(segment_end, end - segment_end));
         }
         start = end;
     }

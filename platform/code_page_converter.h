@@ -38,7 +38,8 @@ class code_page_converter {
 };
 
 // Joins each base character and the combining marks that follow it into one precomposed
-// character where Unicode has one; everything else stays as it is.
+// character where Unicode has one; everything else stays as it is. Only the first 30 marks of a
+// run take part, so the time stays linear in the length of the text.
 std::u16string compose_marks(std::u16string_view units);
 
 class simplified_chinese_mapper {

@@ -1,6 +1,7 @@
 #pragma once
 // Extraction of every piece of a text that stands between a left and a right marker, through one
-// search of the regular-expression object.
+// search of the regular-expression object, or, when the markers hold nothing that the pattern
+// reads, through a direct search that finds the same pieces in linear time.
 
 #include <string>
 #include <string_view>

@@ -351,6 +351,40 @@ TEST_F(ForumThreadClient, OnlyATopLevelNoOfZeroIsASuccess) {
     }
 }
 
+TEST_F(ForumThreadClient, ANoNestedAnyDeepIsAFailureAndCrashesNothing) {
+    // Deep enough to overflow the stack of any code that recurses once a level.
+    constexpr std::size_t levels = 75'000;
+    const std::string deep_array = std::string(levels, '[') + std::string(levels, ']');
+    std::string deep_object;
+    for (std::size_t i = 0; i < levels; ++i) {
+        deep_object += R"({"a":)";
+    }
+    deep_object += "0" + std::string(levels, '}');
+    struct answer {
+        std::string text;
+        std::string error_number;
+    };
+    const answer answers[] = {
+        {R"({"no":[[1,2]],"error":"shallow"})", "[[1,2]]"},  // written out as JSON
+        {"{\"no\":" + deep_array + "}", ""},                 // no comma behind it
+        {"{\"no\":" + deep_array + R"(,"error":"deep"})", deep_array},
+        {"{\"no\":" + deep_object + "}", ""},
+    };
+    auto client = make_client();
+    client.open_thread_page(thread_address("8001"));
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.text.substr(0, 40));
+        lines.clear();
+        forum.set_reply_answer(a.text);
+        client.post_reply("x");
+
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].colour, 0x0000FFu);
+        EXPECT_EQ(lines[0].text, gbk("回复失败。错误代码" + a.error_number +
+                                     "\r\n帖子号：8001标题：八楼的帖子\r\n"));
+    }
+}
+
 TEST_F(ForumThreadClient, RandomSignaturesAreDrawnAnewForEveryReply) {
     signatures.signature_ids = {"301", "302", "303"};
     signatures.random_signature_count = 3;

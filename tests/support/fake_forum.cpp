@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -101,6 +100,22 @@ std::string json_escape(std::string_view utf8) {
 
 std::string gbk(std::string_view utf8) {
     return web::utf8_text_to_gbk(utf8);
+}
+
+// A reply count of decimal digits, one more: the carry runs on as far as the count needs, so a
+// count of any length gives its successor. "" for any other text.
+std::string count_plus_one(std::string count) {
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) {
+        return {};
+    }
+    for (auto digit = count.rbegin(); digit != count.rend(); ++digit) {
+        if (*digit != '9') {
+            ++*digit;
+            return count;
+        }
+        *digit = '0';
+    }
+    return "1" + count;
 }
 
 // The value of `key` in a query or form, percent-escapes kept.
@@ -203,9 +218,7 @@ struct fake_forum::state {
             t.kw = bar;
         }
         if (t.floor_num.empty()) {
-            char* end = nullptr;
-            const long count = std::strtol(t.reply_count.c_str(), &end, 10);
-            t.floor_num = *end == '\0' && !t.reply_count.empty() ? std::to_string(count + 1) : "";
+            t.floor_num = count_plus_one(t.reply_count);
         }
         if (t.fid.empty()) {
             t.fid = fid;
@@ -294,8 +307,9 @@ struct fake_forum::state {
         const std::string tid = field_of(req.body, "tid").value_or("");
         if (count_replies) {
             for (auto& t : threads) {
-                if (completed(t).tid == tid && !t.reply_count.empty()) {
-                    t.reply_count = std::to_string(std::atol(t.reply_count.c_str()) + 1);
+                std::string next = count_plus_one(t.reply_count);
+                if (completed(t).tid == tid && !next.empty()) {
+                    t.reply_count = std::move(next);
                     bar_page.reset();
                 }
             }

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/time_ratio.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -68,6 +70,11 @@ const conversion_case conversion_cases[] = {
     {"Utf8ToUtf16Empty", web::utf8_to_utf16, "", ""},
     {"Utf16ToGbk", web::utf16_to_gbk, le(u"a中"), "a\xD6\xD0"},
     {"Utf16ToGbkComposesMarks", web::utf16_to_gbk, le(u"e\u0301"), "\xA8\xA6"},  // é
+    // é is joined across 29 marks of a lower class; a mark behind 30 others stays as it is.
+    {"Utf16ToGbkComposesAcrossThirtyMarks", web::utf16_to_gbk,
+     le(u"e" + std::u16string(29, u'\u0316') + u"\u0301"), "\xA8\xA6" + std::string(29, '?')},
+    {"Utf16ToGbkLeavesMarksPastThirty", web::utf16_to_gbk,
+     le(u"e" + std::u16string(30, u'\u0316') + u"\u0301"), "e" + std::string(31, '?')},
     {"Utf16ToGbkKeepsCompatibilityIdeograph", web::utf16_to_gbk, le(u"\uF92C"), "\xFD\x9C"},
     {"Utf16ToGbkOddByteIgnored", web::utf16_to_gbk, le(u"ab") + "c", "ab"},
     {"Utf16ToGbkEndsAtZeroUnit", web::utf16_to_gbk, le(u"a\0b"sv), "a"},
@@ -112,6 +119,24 @@ TEST(CodePages, BufferTexts) {
     EXPECT_EQ(web::space_text(2), "  ");
     EXPECT_EQ(web::space_text(0), "");
     EXPECT_EQ(web::space_text(-1), "");
+}
+
+// A long run of marks converts about as fast as as many other characters that GBK lacks; when
+// the marks were sorted as one run, 64 000 of them took hundreds of times longer.
+TEST(CodePages, Utf16ToGbkConvertsALongRunOfMarksInLinearTime) {
+    std::u16string marks = u"a";
+    std::u16string others = u"a";
+    for (int i = 0; i < 32'000; ++i) {
+        marks += u"\u0301\u0316";
+        others += u"\u0E01\u0E02";
+    }
+    std::string gbk_marks;
+    std::string gbk_others;
+    EXPECT_LT(velkora_test::time_ratio([&] { gbk_marks = web::utf16_to_gbk(le(marks)); },
+                                       [&] { gbk_others = web::utf16_to_gbk(le(others)); }),
+              4.0);
+    EXPECT_EQ(gbk_marks, "\xA8\xA2" + std::string(63'999, '?'));  // á, then the rest
+    EXPECT_EQ(gbk_others, "a" + std::string(64'000, '?'));
 }
 
 TEST(CodePages, RunOnSeveralThreadsAtOnce) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/time_ratio.h"
+#include "web/regex_object.h"
+
 namespace {
 
 using texts = std::vector<std::string>;
@@ -56,6 +59,62 @@ const extract_case extract_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ExtractAllBetween, ExtractAllBetween, testing::ValuesIn(extract_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Markers that mean nothing to the pattern are searched for directly; that search gives what the
+// pattern gives, at line ends, letter case, markers within markers and bytes that are no GBK.
+TEST(ExtractAllBetween, PlainMarkersGiveWhatThePatternGives) {
+    struct search {
+        std::string subject;
+        const char* left;
+        const char* right;
+    };
+    const search searches[] = {
+        {R"({"id":1,{"ID":22,{"id":{"id":3,x{"id":)", R"({"id":)", ","},
+        {"[a\r\nb],[c\vd],[e\ff],[g\r],[h]", "[", "]"},
+        {"\x81,[x\x81]y]\xFF][\x80]", "[", "]"},
+        {"name\":\"a\" name\":\"\\u4e2d\" NAME\":\"", "name\":\"", "\""},
+        {"aXa1aa2", "a", ""},
+        {"ab1\nab2;b\n", "b", "\n"},
+        {"<<1>><<2><<<3>", "<<", ">"},
+        {"ba}{ab}{}{b", "}{", "}{"},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.subject);
+        web::regex_object pattern;
+        pattern.regex_create(web::regex_escape(s.left) + "(.*?)" + web::regex_escape(s.right),
+                             s.subject);
+        texts expected;
+        for (int i = 1; i <= pattern.regex_match_count(); ++i) {
+            expected.push_back(pattern.regex_submatch_text(i, 1));
+        }
+        texts results;
+        web::extract_all_between(s.subject, s.left, s.right, results);
+        EXPECT_EQ(results, expected);
+    }
+}
+
+// A signature list whose ids are never closed by a comma, as repeated markers and as nested JSON,
+// reads about as fast as one of as many ids that are closed. The pattern's search ran every group
+// on to the end of the line: 128 KB took it some 20 s, thousands of times longer.
+TEST(ExtractAllBetween, MarkersWithoutTheirRightMarkerTakeLinearTime) {
+    std::string repeated;
+    std::string closed;
+    while (repeated.size() < 128 * 1024) {
+        repeated += R"({"id":)";
+        closed += R"({"id":1,)";
+    }
+    const std::string nested = repeated + "0" + std::string(repeated.size() / 6, '}');
+    for (const std::string& answer : {repeated, nested}) {
+        texts results{"left over"};
+        texts closed_results;
+        EXPECT_LT(velkora_test::time_ratio(
+                      [&] { web::extract_all_between(answer, R"({"id":)", ",", results); },
+                      [&] { web::extract_all_between(closed, R"({"id":)", ",", closed_results); }),
+                  4.0);
+        EXPECT_TRUE(results.empty());
+        EXPECT_EQ(closed_results.size(), closed.size() / 8);
+    }
+}
 
 struct piece_case {
     const char* name;

@@ -41,6 +41,7 @@ class FakeForum : public ::testing::Test {
             {.id = "501", .reply_count = "18", .title = "十八"},
             {.id = "502", .reply_count = "8", .title = "a_b", .floor_num = "77"},
             {.id = "503", .reply_count = "0", .title = "零", .kw = "别的吧", .rich_text = "0"},
+            {.id = "504", .reply_count = "9223372036854775807", .title = "满"},
         });
     }
 
@@ -74,6 +75,7 @@ TEST_F(FakeForum, ThreadPageCarriesTheTitleAndTheScriptFields) {
         {"501", "十八", "编程", "19", "52", "1", "501"},  // the defaults
         {"502", "a", "编程", "77", "52", "1", "502"},     // the title is cut at its underscore
         {"503", "零", "别的吧", "1", "52", "0", "503"},
+        {"504", "满", "编程", "9223372036854775808", "52", "1", "504"},  // past the range of long
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

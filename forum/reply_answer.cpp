@@ -1,0 +1,61 @@
+#include "forum/reply_answer.h"
+
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "web/code_pages.h"
+#include "web/marker_search.h"
+
+namespace forum {
+namespace {
+
+// Arrays and objects nested deeper than this are not written out as JSON: writing recurses once
+// a level, and an answer may nest as deep as its length allows.
+constexpr int deepest_written_value = 32;
+
+// True when `value` holds arrays or objects no more than `limit` levels deep; measured without
+// recursion, so that any depth is safe.
+bool nests_at_most(const nlohmann::json& value, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        if (!item->is_structured()) {
+            continue;
+        }
+        if (depth == limit) {
+            return false;
+        }
+        for (const nlohmann::json& child : *item) {
+            pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return true;
+}
+
+std::string text_from_no_to_comma(std::string_view answer) {
+    return web::text_between(answer, "no\":", ",");
+}
+
+}  // namespace
+
+reply_outcome read_reply_answer(std::string_view answer) {
+    const nlohmann::json json = nlohmann::json::parse(answer, nullptr, false);
+    if (!json.is_object() || !json.contains("no")) {
+        return {false, text_from_no_to_comma(answer)};
+    }
+    const nlohmann::json& no = json["no"];
+    if (no.is_number()) {
+        return {no.get<double>() == 0, no.dump()};
+    }
+    if (no.is_string()) {
+        return {false, web::utf8_text_to_gbk(no.get<std::string>())};
+    }
+    // Every non-ASCII character of the JSON escaped.
+    return {false, nests_at_most(no, deepest_written_value) ? no.dump(-1, ' ', true)
+                                                            : text_from_no_to_comma(answer)};
+}
+
+}  // namespace forum
