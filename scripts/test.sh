@@ -27,12 +27,11 @@ build() {
 
 run_tests() {
     # The GUI tests need a display; one virtual display serves every test of the run. A test that
-    # hangs is run again: the browser engine has, rarely, hung while tearing down under ASan.
-    # Arguments after the folder go to ctest.
+    # hangs fails at the time-out. Arguments after the folder go to ctest.
     local dir=$1
     shift
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j "$jobs" --timeout 180 --repeat after-timeout:3 "$@")
+        ctest --output-on-failure -j "$jobs" --timeout 180 "$@")
 }
 
 build "$root/check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_BENCH=ON
