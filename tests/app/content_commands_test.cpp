@@ -174,7 +174,8 @@ TEST_F(ContentCommands, EnterInTheEditorCommitsNothingAndEscClosesIt) {
     QTest::keyClick(units.编辑框_添加的内容, Qt::Key_Return);
     QTest::keyClicks(units.编辑框_添加的内容, "b");
     EXPECT_EQ(units.编辑框_添加的内容->toPlainText(), QStringLiteral("半句\nb"));
-    units.编辑框_图片地址->setFocus();  // takes the example away
+    units.编辑框_图片地址->setFocus();  // takes the example away, once the editor is active
+    ASSERT_TRUE(QTest::qWaitFor([&] { return units.编辑框_图片地址->toPlainText().isEmpty(); }));
     QTest::keyClicks(units.编辑框_图片地址, "a");
     QTest::keyClick(units.编辑框_图片地址, Qt::Key_Return);
     QTest::keyClicks(units.编辑框_图片地址, "c");

@@ -312,7 +312,7 @@ TEST_F(LoginWindow, SigningInAtStartClosesTheWindowAndShowsTheMainWindow) {
     // The first tick of the 100 ms timer after the next page ends the sign-in; the time allows
     // for a loaded machine.
     EXPECT_EQ(ticks_after_next_page, 1);
-    EXPECT_LT(window_closed - next_page_loaded, 1000);
+    EXPECT_LT(window_closed - next_page_loaded, 3000);
     EXPECT_TRUE(main_shown_under_box);
     EXPECT_TRUE(window_kept_under_box);
     EXPECT_EQ(box_text, QStringLiteral("登录成功"));

@@ -401,7 +401,7 @@ TEST_F(StartupSequence, APassUnderWayGoesOnWhileTheLoginWindowForAnotherAccountI
             reply_seen = true;
             login_open_at_reply = open;
         }
-        if (open && (reply_seen || clock.elapsed() > 6000)) {
+        if (open && (reply_seen || clock.elapsed() > browser_wait_ms / 2)) {  // a failed pass
             QTest::keyClick(windows.front(), Qt::Key_Escape);
         }
     });
@@ -425,11 +425,11 @@ TEST_F(StartupSequence, TheCaptionRefreshHoldsUpNoPass) {
     using namespace std::chrono_literals;
     store_sign_in(forum, "first");
     forum.set_behaviour(velkora_test::forum_endpoint::bar_page, {.delay = 1500ms});
-    forum.set_behaviour(velkora_test::forum_endpoint::centre, {.delay = 6000ms});
+    forum.set_behaviour(velkora_test::forum_endpoint::centre, {.delay = 10000ms});
     auto& main = make_pass_window();
 
-    QElapsedTimer clock;
-    qint64 replied_at = -1;
+    bool replied = false;
+    QString caption_at_reply;
     bool menu_used = false;
     QTimer watch;
     watch.callOnTimeout([&] {
@@ -442,12 +442,12 @@ TEST_F(StartupSequence, TheCaptionRefreshHoldsUpNoPass) {
                 QTest::keyClick(login, Qt::Key_Escape);  // closed at once: the refresh follows
             }
         }
-        if (replied_at < 0 && !forum.replies().empty()) {
-            replied_at = clock.elapsed();
+        if (!replied && !forum.replies().empty()) {
+            replied = true;
+            caption_at_reply = main.windowTitle();
         }
     });
     watch.start(10);
-    clock.start();
     QTest::mouseClick(main.units().手动发布, Qt::LeftButton);
     const bool captioned = velkora_test::wait_in_event_loop(
         [&] { return main.windowTitle() == QStringLiteral("登录账号：first"); }, browser_wait_ms);
@@ -455,9 +455,9 @@ TEST_F(StartupSequence, TheCaptionRefreshHoldsUpNoPass) {
 
     EXPECT_TRUE(menu_used);
     EXPECT_TRUE(captioned);
-    ASSERT_GE(replied_at, 0);
-    // The centre answers 6 s after it was asked, and it was asked after the clock started.
-    EXPECT_LT(replied_at, 5500) << "the reply waited for the account centre";
+    ASSERT_TRUE(replied);
+    EXPECT_NE(caption_at_reply, QStringLiteral("登录账号：first"))
+        << "the reply waited for the account centre";
     EXPECT_EQ(forum.replies().size(), 1u);
 }
 
