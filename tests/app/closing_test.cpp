@@ -1,11 +1,9 @@
 // Closing the main window while a pass waits in a slow name look-up and the disk is slow to write
-// the settings. This program's own getaddrinfo takes its time for one test-only name, and its own
-// fsync takes its time while the test says the disk is slow.
+// the settings. This program's own fsync takes its time while the test says the disk is slow.
 // Before any Qt header: Qt's macro `until_stopped` would hide a name of the service's header.
 #include "tests/support/fake_forum.h"
 
 #include <dlfcn.h>
-#include <netdb.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -15,39 +13,26 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "forum_fixture.h"
 #include "tests/app/event_loop_wait.h"
 #include "tests/support/private_data_home.h"
+#include "tests/support/slow_lookup.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* slow_name = "slow-lookup.velkora.invalid";
+const std::string slow_name = "slow-lookup.velkora.invalid";
 constexpr auto lookup_time = 1000ms;
 constexpr auto fsync_time = 1250ms;  // the save syncs twice: a save as slow as 2.5 s
 
-std::atomic<bool> lookup_started = false;
 std::atomic<bool> slow_disk = false;
 
 }  // namespace
-
-extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                           addrinfo** result) {
-    using real_type = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
-    static const auto real = reinterpret_cast<real_type>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node && std::strcmp(node, slow_name) == 0) {
-        lookup_started = true;
-        std::this_thread::sleep_for(lookup_time);
-        node = "127.0.0.1";
-    }
-    return real(node, service, hints, result);
-}
 
 extern "C" int fsync(int fd) {
     using real_type = int (*)(int);
@@ -67,14 +52,14 @@ using Closing = velkora_test::forum_fixture;
 // The stop comes before the save, and the transfer itself sends nothing once the stop has come:
 // the look-up ends while the close is still writing, and still nothing of the pass goes out.
 TEST_F(Closing, NothingOfAPassGoesOutOnceTheCloseHasBegunThoughTheSaveIsSlow) {
-    auto& main = open_window(std::string(slow_name) + ":" + std::to_string(forum.server().port()));
-    lookup_started = false;
+    velkora_test::make_lookup_slow(slow_name, lookup_time);
+    auto& main = open_window(slow_name + ":" + std::to_string(forum.server().port()));
     bool closed = false;
     QElapsedTimer since_close;
     qint64 close_took = 0;
     QTimer watch;
     watch.callOnTimeout([&] {
-        if (!closed && lookup_started) {
+        if (!closed && velkora_test::lookups_begun(slow_name) > 0) {
             closed = true;
             slow_disk = true;
             since_close.start();

@@ -1,49 +1,35 @@
-// A name look-up that hangs, made real: this program's own getaddrinfo takes its time for one
-// test-only name before it answers with the loopback address. libcurl's resolver thread calls it.
-#include <dlfcn.h>
-#include <netdb.h>
-
+// A name look-up that hangs, made real: the look-up of a test-only name takes its time before it
+// answers with the loopback address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <utility>
 
 #include "platform/http_request.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/private_data_home.h"
+#include "tests/support/slow_lookup.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
-constexpr const char* slow_name = "slow-lookup.velkora.invalid";
+const std::string slow_name = "slow-lookup.velkora.invalid";
 // A name of its own for one test, whose look-up no other test leaves running.
-constexpr const char* stop_name = "stop-lookup.velkora.invalid";
+const std::string stop_name = "stop-lookup.velkora.invalid";
 constexpr auto lookup_time = 3s;
-std::atomic<bool> stop_name_answered = false;
+
+[[maybe_unused]] const bool names_made_slow = [] {
+    velkora_test::make_lookup_slow(slow_name, lookup_time);
+    velkora_test::make_lookup_slow(stop_name, lookup_time);
+    return true;
+}();
 
 }  // namespace
-
-extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                           addrinfo** result) {
-    using real_type = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
-    static const auto real = reinterpret_cast<real_type>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node && (std::strcmp(node, slow_name) == 0 || std::strcmp(node, stop_name) == 0)) {
-        const bool stop_lookup = std::strcmp(node, stop_name) == 0;
-        std::this_thread::sleep_for(lookup_time);
-        const int answer = real("127.0.0.1", service, hints, result);
-        if (stop_lookup) {
-            stop_name_answered = true;
-        }
-        return answer;
-    }
-    return real(node, service, hints, result);
-}
 
 namespace {
 
@@ -137,7 +123,7 @@ TEST(SlowLookup, ATransferInALookUpWhenRequestsStopNeverSendsItsRequest) {
         }
         platform::set_requests_stopped(true);
         const auto start = clock_type::now();
-        while (!stop_name_answered && clock_type::now() - start < 20s) {
+        while (velkora_test::lookups_answered(stop_name) == 0 && clock_type::now() - start < 20s) {
             std::this_thread::sleep_for(10ms);
         }
         // The transfer thread has had the address for a while, and nobody has given it up.
@@ -150,7 +136,7 @@ TEST(SlowLookup, ATransferInALookUpWhenRequestsStopNeverSendsItsRequest) {
     char byte = 0;
     EXPECT_EQ(request->read(&byte, 1), 0u);
     EXPECT_TRUE(stopped_here);
-    EXPECT_TRUE(stop_name_answered);
+    EXPECT_EQ(velkora_test::lookups_answered(stop_name), 1);
     EXPECT_EQ(server.request_count(), 0u);
 }
 
