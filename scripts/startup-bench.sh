@@ -15,7 +15,8 @@ runs=${1:-5}
 if [ -z "${VELKORA_BENCH_DISPLAY:-}" ]; then
     cmake -S . -B "$root/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=OFF >/dev/null
     cmake --build "$root/release" --target velkora >/dev/null
-    exec env VELKORA_BENCH_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    # One display for every run; it must not reset between two runs, or a start may be dropped.
+    exec env VELKORA_BENCH_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
 program="$root/release/app/velkora"

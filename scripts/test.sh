@@ -26,11 +26,13 @@ build() {
 }
 
 run_tests() {
-    # The GUI tests need a display; one virtual display serves every test of the run. A test that
-    # hangs fails at the time-out. Arguments after the folder go to ctest.
+    # The GUI tests need a display; one virtual display serves every test of the run. It must not
+    # reset when its last client leaves: a test that connects during the reset is dropped ("could
+    # not connect to display"). A test that hangs fails at the time-out. Arguments after the folder
+    # go to ctest.
     local dir=$1
     shift
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --output-on-failure -j "$jobs" --timeout 180 "$@")
 }
 
