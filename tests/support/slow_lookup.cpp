@@ -18,15 +18,16 @@ struct slow_name {
     int answered = 0;
 };
 
-// Built on first use: a test may make a name slow while the program's statics are being made.
 struct slow_names {
     std::mutex mutex;
     std::map<std::string, slow_name, std::less<>> names;
 };
 
+// Built on first use, as a test may make a name slow while the program's statics are being made,
+// and never destroyed, as a look-up given up by its request may still run at the program's exit.
 slow_names& registry() {
-    static slow_names r;
-    return r;
+    static auto* r = new slow_names;
+    return *r;
 }
 
 }  // namespace
