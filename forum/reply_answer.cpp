@@ -47,8 +47,13 @@ reply_outcome read_reply_answer(std::string_view answer) {
         return {false, text_from_no_to_comma(answer)};
     }
     const nlohmann::json& no = json["no"];
+    // The forum answers a whole number. A fraction or an exponent that only rounds to 0
+    // (1e-999) is no success, and its text is the answer's own.
+    if (no.is_number_integer()) {
+        return {no == 0, no.dump()};
+    }
     if (no.is_number()) {
-        return {no.get<double>() == 0, no.dump()};
+        return {false, text_from_no_to_comma(answer)};
     }
     if (no.is_string()) {
         return {false, web::utf8_text_to_gbk(no.get<std::string>())};

@@ -325,6 +325,11 @@ TEST_F(ForumThreadClient, OnlyATopLevelNoOfZeroIsASuccess) {
         {R"({"err_code":12,"data":{"no":0}})", ""},  // "no" nested only
         {R"({"no":"0","error":"a text is not the number"})", "0"},
         {R"({"no":null})", "null"},
+        // Only the whole number 0: values that merely round to 0 are failures, as written.
+        {R"({"no":1e-999})", ""},
+        {R"({"no":-1e-999,"error":"x"})", "-1e-999"},
+        {R"({"no":2e-324,"error":"x"})", "2e-324"},
+        {R"({"no":0.0,"error":"x"})", "0.0"},
         {R"([{"no":0}])", ""},
         // No JSON: the text from no": to the next comma.
         {R"(<html>"no":0, is no JSON</html>)", "0"},
