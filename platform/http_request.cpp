@@ -1,6 +1,7 @@
 #include "platform/http_request.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -242,6 +243,16 @@ struct http_request::impl {
         return CURL_PREREQFUNC_OK;
     }
 
+    // Called on the transfer thread for every connection (a proxy's too) once its address is
+    // known: once requests are stopped none is opened, so that not even a TCP or TLS handshake
+    // goes out.
+    static curl_socket_t on_open_socket(void*, curlsocktype, curl_sockaddr* address) {
+        if (stopped_for_all) {
+            return CURL_SOCKET_BAD;
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
     // libcurl rewinds the body to send it again: after a redirect answering the last sending,
     // which is granted once, or when a reused connection died, which is refused, so that a body
     // the server may already have taken is never sent twice.
@@ -410,6 +421,7 @@ std::unique_ptr<http_request> http_request::open(http_request_options options) {
     curl_easy_setopt(easy, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &impl::on_open_socket);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &impl::on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, state.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &impl::on_body);

@@ -50,9 +50,9 @@ struct http_request_options {
 };
 
 // While `stopped` holds, nothing more goes out: the program is ending, and nothing more may be
-// sent in its user's name. From the moment of the stop the transfer thread sends no request that
-// it has not sent yet (also one still in its name look-up, whether or not its caller is waiting),
-// and every waiting caller gives up at once.
+// sent in its user's name. From the moment of the stop the transfer thread opens no connection
+// and sends no request that it has not sent yet (also one still in its name look-up, whether or
+// not its caller is waiting), and every waiting caller gives up at once.
 void set_requests_stopped(bool stopped);
 bool requests_stopped();
 

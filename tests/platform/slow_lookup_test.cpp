@@ -107,8 +107,9 @@ TEST(SlowLookup, AGiveUpReturnsAtOnceAndHoldsUpNoOtherTransfer) {
     }
 }
 
-// Requests stopped while a transfer is still in its look-up: it never sends its request, also
-// while its caller is busy with its events (where the program's close runs) and does not look.
+// Requests stopped while a transfer is still in its look-up: it never connects, let alone sends
+// its request, also while its caller is busy with its events (where the program's close runs) and
+// does not look.
 TEST(SlowLookup, ATransferInALookUpWhenRequestsStopNeverSendsItsRequest) {
     http_test_server server;
     server.set_response("/f", response::text(200, "page"));
@@ -128,6 +129,7 @@ TEST(SlowLookup, ATransferInALookUpWhenRequestsStopNeverSendsItsRequest) {
         }
         // The transfer thread has had the address for a while, and nobody has given it up.
         EXPECT_FALSE(server.wait_for_requests(1, 1s));
+        EXPECT_EQ(server.connections_accepted(), 0);
     };
     auto request = platform::http_request::open(options);
     ASSERT_TRUE(request);
