@@ -44,6 +44,22 @@ QString with_paragraph_ends(QString text) {
     return text;
 }
 
+// Laying out a long text holds the window for as long as it takes (a megabyte: about a minute),
+// and a text from the forum's answer may be any length; every line of the program's own is far
+// shorter than this.
+constexpr qsizetype longest_entry = 500;
+const QString cut_mark = QStringLiteral("……");
+
+// A text longer than the bound keeps its beginning and its end, with the line end that lets the
+// next entry start a line of its own, around the mark. (A text from GBK holds no surrogate pair
+// that a cut could split.)
+QString bounded(const QString& text) {
+    if (text.size() <= longest_entry) {
+        return text;
+    }
+    return text.first(longest_entry / 2) + cut_mark + text.last(longest_entry / 2);
+}
+
 }  // namespace
 
 status_log::status_log(QTextEdit* unit) : unit_(unit) {
@@ -63,7 +79,7 @@ void status_log::log_message(std::uint32_t colour, std::string_view text, bool t
         time_stamp
             ? "[" + format_date_time(QDateTime::currentDateTime(), "yyyy/MM/dd HH:mm:ss") + "]  "
             : std::string();
-    cursor.insertText(with_paragraph_ends(from_gbk(prefix + std::string(text))), format);
+    cursor.insertText(from_gbk(prefix) + bounded(with_paragraph_ends(from_gbk(text))), format);
     if (line_count() >= line_limit) {
         unit_->clear();
     }

@@ -23,7 +23,8 @@ class status_log {
     explicit status_log(QTextEdit* unit);
 
     // Appends `text` (GBK) after the time-stamp prefix, in 宋体 at `size` points in `colour`. No
-    // line end is added: a text without one lets the next entry continue on its line.
+    // line end is added: a text without one lets the next entry continue on its line. A text of
+    // more than 500 characters shows its first and last 250 around the mark "……".
     void log_message(std::uint32_t colour, std::string_view text, bool time_stamp = true,
                      int size = 9);
 
