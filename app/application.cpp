@@ -12,6 +12,7 @@
 #include "app/platform_hooks.h"
 #include "app/settings_file.h"
 #include "app/tray.h"
+#include "platform/file_replace.h"
 
 namespace app {
 namespace {
@@ -69,6 +70,8 @@ int program_entry(QApplication& application, const program_options& options) {
     start_platform(application);
     // Before the first request, so that the browser and the HTTP clients share one store.
     browser_cookie_bridge cookies;
+    // What a save of an earlier run, killed before it was complete, left beside the file.
+    platform::remove_replace_leftovers(settings_path(options.settings_directory));
     const site_settings site = read_site_settings(settings_path(options.settings_directory));
     module_state state;
     // The main window gives the forum client its status log and script unit.

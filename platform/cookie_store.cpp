@@ -1,13 +1,10 @@
 #include "platform/cookie_store.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +17,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/curl_setup.h"
+#include "platform/file_replace.h"
 
 namespace platform {
 namespace {
@@ -103,37 +101,17 @@ bool is_ip_address(std::string_view host) {
            host.find(':') != std::string_view::npos;
 }
 
-// Writes `text` to a new file beside `file` (mode 0600) and renames it over `file`.
-bool replace_file(const std::filesystem::path& file, const std::string& text) {
+// Replaces `file` (mode 0600, in a folder of mode 0700 made when missing) with `text`.
+void write_cookie_file(const std::filesystem::path& file, const std::string& text) {
     std::error_code error;
     const auto directory = file.parent_path();
     if (!directory.empty() && !std::filesystem::exists(directory, error)) {
         std::filesystem::create_directories(directory, error);
         std::filesystem::permissions(directory, std::filesystem::perms::owner_all, error);
     }
-    std::string temporary = file.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());  // creates the file with mode 0600
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!complete || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    file_replace_options options;
+    options.mode = 0600;
+    replace_file(file, text, options);
 }
 
 }  // namespace
@@ -185,7 +163,7 @@ struct cookie_store::impl {
                 text += netscape_line(c) + '\n';
             }
         }
-        replace_file(file, text);
+        write_cookie_file(file, text);
     }
 
     // Compares the jar with what was known, saves when a lasting cookie changed and tells the
@@ -247,6 +225,7 @@ cookie_store::cookie_store(std::filesystem::path file) : impl_(std::make_unique<
 
     std::lock_guard guard(impl_->mutex);
     if (!impl_->file.empty()) {
+        remove_replace_leftovers(impl_->file);
         // A file or folder that others could read since it was last written is closed to them.
         std::error_code error;
         if (std::filesystem::exists(impl_->file, error)) {

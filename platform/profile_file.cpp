@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "platform/ascii_case.h"
+#include "platform/file_replace.h"
 
 namespace platform {
 
@@ -154,53 +154,6 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
-
-void sync_directory(const std::filesystem::path& directory) {
-    const int fd =
-        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes the content beside the file under a name of its own, then renames it over the file.
-bool replace_file(const std::filesystem::path& file, std::string_view content) {
-    static std::atomic<unsigned> serial{0};
-    struct stat old_state {};
-    const bool existed = ::stat(file.c_str(), &old_state) == 0;
-    std::filesystem::path temporary = file;
-    temporary += ".new-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = !existed || ::fchmod(fd, old_state.st_mode & 07777) == 0;
-    written = written && write_all(fd, content) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    const profile_commit_hook& hook = commit_hook();
-    if (!written || (hook && !hook(temporary)) || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    sync_directory(file.parent_path());
-    return true;
-}
-
 }  // namespace
 
 bool profile_value_reads_back(std::string_view value) {
@@ -243,7 +196,9 @@ bool write_profile_strings(const std::filesystem::path& file, std::string_view s
     for (const auto& [key, value] : entries) {
         set_value(*text, section, key, value);
     }
-    return replace_file(file, *text);
+    file_replace_options options;
+    options.before_rename = commit_hook();
+    return replace_file(file, *text, options);
 }
 
 void set_profile_commit_hook(profile_commit_hook hook) {

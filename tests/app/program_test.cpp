@@ -90,6 +90,10 @@ TEST(Program, StartsWithTheSavedSettingsShownAndSavesThemWhenClosed) {
     before.bar_name = app::to_gbk("某吧");
     before.contents = {"a", "b"};
     ASSERT_TRUE(app::write_saved_settings(app::settings_path(folder), before));
+    // A save of an earlier run, killed before its rename, left its new content beside the file.
+    std::filesystem::path leftover = app::settings_path(folder);
+    leftover += ".new-" + std::to_string(velkora_test::ended_process_id()) + "-0";
+    velkora_test::write_whole_file(leftover, "[s]\r\n");
 
     QString shown_bar;
     QTimer poll;
@@ -113,6 +117,7 @@ TEST(Program, StartsWithTheSavedSettingsShownAndSavesThemWhenClosed) {
     const app::saved_settings after = app::read_saved_settings(app::settings_path(folder));
     EXPECT_EQ(after.floor, "9");
     EXPECT_EQ(after.contents, before.contents);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_EQ(platform::show_message_box(0, "m", "t", 0), 0);  // the hooks are gone again
 }
 

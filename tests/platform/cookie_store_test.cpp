@@ -87,7 +87,12 @@ TEST_F(CookieStore, KeepsOnlyCookiesWithAnExpiryAcrossARestartInAPrivateFile) {
         << "no temporary file is left beside it";
     EXPECT_EQ(velkora_test::read_whole_file(file).find("\ts\n"), std::string::npos);
 
+    // What a run killed during a save left beside the file goes when the store opens it again.
+    std::filesystem::path leftover = file;
+    leftover += ".new-" + std::to_string(velkora_test::ended_process_id()) + "-0";
+    velkora_test::write_whole_file(leftover, "lasting secret-value");
     platform::cookie_store restarted(file);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
     const auto cookies = restarted.list();
     ASSERT_EQ(cookies.size(), 2u);
     EXPECT_EQ(cookies[0].name, "hidden");

@@ -1,5 +1,8 @@
 #include "tests/support/test_files.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,6 +34,17 @@ std::string read_whole_file(const std::filesystem::path& file) {
 void write_whole_file(const std::filesystem::path& file, std::string_view content) {
     std::ofstream(file, std::ios::binary)
         .write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+int ended_process_id() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    if (child < 0 || ::waitpid(child, nullptr, 0) != child) {
+        throw std::runtime_error("cannot start a process");
+    }
+    return child;
 }
 
 }  // namespace velkora_test

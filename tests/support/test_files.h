@@ -1,5 +1,6 @@
 #pragma once
-// Files for the tests: a temporary directory, and whole files read and written as bytes.
+// Files for the tests: a temporary directory, whole files read and written as bytes, and the id of
+// a process that is gone, as a leftover file names it.
 
 #include <filesystem>
 #include <string>
@@ -26,5 +27,9 @@ class temporary_directory {
 std::string read_whole_file(const std::filesystem::path& file);
 // Creates or replaces a file with `content`.
 void write_whole_file(const std::filesystem::path& file, std::string_view content);
+
+// The id of a process that has ended (a child that exited at once), as in the names of temporary
+// files that a killed process left.
+int ended_process_id();
 
 }  // namespace velkora_test

@@ -1,0 +1,110 @@
+#include "platform/file_replace.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view temporary_infix = ".new-";
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+void sync_directory(const std::filesystem::path& directory) {
+    const int fd =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The process that wrote a temporary file named `name` for `file_name`; nothing for another name.
+std::optional<pid_t> writer_of(std::string_view name, std::string_view file_name) {
+    if (!name.starts_with(file_name) ||
+        !name.substr(file_name.size()).starts_with(temporary_infix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(file_name.size() + temporary_infix.size());
+    pid_t pid = 0;
+    unsigned serial = 0;
+    const char* const end = name.data() + name.size();
+    const auto [dash, pid_error] = std::from_chars(name.data(), end, pid);
+    if (pid_error != std::errc() || pid <= 0 || dash == end || *dash != '-') {
+        return std::nullopt;
+    }
+    const auto [tail, serial_error] = std::from_chars(dash + 1, end, serial);
+    if (serial_error != std::errc() || tail != end || dash + 1 == end) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+}  // namespace
+
+bool replace_file(const std::filesystem::path& file, std::string_view content,
+                  const file_replace_options& options) {
+    static std::atomic<unsigned> serial{0};
+    std::optional<mode_t> mode = options.mode;
+    struct stat old_state {};
+    if (!mode && ::stat(file.c_str(), &old_state) == 0) {
+        mode = old_state.st_mode & 07777;
+    }
+    std::filesystem::path temporary = file;
+    temporary +=
+        std::string(temporary_infix) + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+
+    // Opened with no more rights than it ends with, so that nobody else can read it meanwhile.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          mode ? (*mode & 0600) : 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = !mode || ::fchmod(fd, *mode) == 0;
+    written = written && write_all(fd, content) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || (options.before_rename && !options.before_rename(temporary)) ||
+        ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    sync_directory(file.parent_path());
+    return true;
+}
+
+void remove_replace_leftovers(const std::filesystem::path& file) {
+    const std::string file_name = file.filename().string();
+    std::error_code error;
+    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::optional<pid_t> writer = writer_of(name, file_name);
+        // A process that is gone: kill() finds none. One that may not be signalled still runs.
+        if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
+
+}  // namespace platform
