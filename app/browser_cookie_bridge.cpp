@@ -79,10 +79,20 @@ struct browser_cookie_bridge::relay {
     browser_cookie_bridge* bridge = nullptr;
 };
 
+// Long enough for the add that follows a removal (it comes within some tens of milliseconds).
+constexpr int settle_ms = 200;
+
 browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObject* parent)
-    : QObject(parent), store_(store), relay_(std::make_shared<relay>()) {}
+    : QObject(parent), store_(store), relay_(std::make_shared<relay>()) {
+    settled_.setSingleShot(true);
+    settled_.setInterval(settle_ms);
+    connect(&settled_, &QTimer::timeout, this, [this] { store_.resume_saving(); });
+}
 
 browser_cookie_bridge::~browser_cookie_bridge() {
+    if (settled_.isActive()) {
+        store_.resume_saving();
+    }
     if (!profile_) {
         return;
     }
@@ -166,7 +176,7 @@ void browser_cookie_bridge::on_browser_added(const QNetworkCookie& added) {
     }
     in_browser_[platform::cookie_identity(c)] = c;
     // The store tells its listeners at once, on this thread; the cookie is known by then.
-    store_.add(c);
+    store_from_browser(c);
 }
 
 void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
@@ -180,6 +190,12 @@ void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
     }
     in_browser_.erase(known);
     c.expires = 1;  // an expiry in the past removes it from the store
+    store_from_browser(c);
+}
+
+void browser_cookie_bridge::store_from_browser(const platform::cookie& c) {
+    store_.put_off_saving();
+    settled_.start();
     store_.add(c);
 }
 

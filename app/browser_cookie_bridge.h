@@ -6,10 +6,14 @@
 //
 // A change is passed on only when it differs from what the other side is known to hold, and the
 // browser's echo of a change passed to it is recognised, so no cookie bounces back and forth.
+// The browser reports a renewed cookie as a removal and then an add: the store's file is written
+// once the browser's changes have settled (and at once when the bridge goes), so that every
+// version of the file holds each lasting cookie that a change keeps or replaces.
 // Cookie values never appear in a log or a message.
 
 #include <QNetworkCookie>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 #include <map>
@@ -53,8 +57,11 @@ class browser_cookie_bridge : public QObject {
     void on_browser_added(const QNetworkCookie& added);
     void on_browser_removed(const QNetworkCookie& removed);
     void send_to_browser(const platform::cookie& c);
+    // The browser changes the store: its file waits until the browser's changes settle.
+    void store_from_browser(const platform::cookie& c);
 
     platform::cookie_store& store_;
+    QTimer settled_;  // runs while the store's saving is put off
     std::unique_ptr<QWebEngineProfile> profile_;
     std::shared_ptr<relay> relay_;
     int listener_id_ = 0;

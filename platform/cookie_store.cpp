@@ -121,9 +121,11 @@ struct cookie_store::impl {
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
     std::filesystem::path file;
-    mutable std::mutex mutex;  // guards `admin` and `known`
+    mutable std::mutex mutex;  // guards `admin`, `known` and the saving state
     CURL* admin = nullptr;     // an idle handle on the share, for listing and adding cookies
     std::map<std::string, cookie> known;
+    bool saving_put_off = false;
+    bool unsaved = false;  // a lasting cookie changed while saving was put off
 
     std::mutex listeners_mutex;
     int last_listener = 0;
@@ -190,7 +192,9 @@ struct cookie_store::impl {
                 }
             }
             known = std::move(jar);
-            if (lasting_changed) {
+            if (lasting_changed && saving_put_off) {
+                unsaved = true;
+            } else if (lasting_changed) {
                 save();
             }
         }
@@ -341,6 +345,19 @@ bool cookie_store::add_from_response(std::string_view url, std::string_view name
         return false;  // a secure cookie may only come from an https response
     }
     return add(c);
+}
+
+void cookie_store::put_off_saving() {
+    std::lock_guard guard(impl_->mutex);
+    impl_->saving_put_off = true;
+}
+
+void cookie_store::resume_saving() {
+    std::lock_guard guard(impl_->mutex);
+    impl_->saving_put_off = false;
+    if (std::exchange(impl_->unsaved, false)) {
+        impl_->save();
+    }
 }
 
 int cookie_store::add_listener(listener l) {

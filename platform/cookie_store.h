@@ -53,6 +53,12 @@ class cookie_store {
     // does not cover the host, makes it refused (false).
     bool add_from_response(std::string_view url, std::string_view name, std::string_view data);
 
+    // While saving is put off, the file is not written; resuming writes it once when a lasting
+    // cookie changed meanwhile. A run of changes that belong together (a cookie replaced as a
+    // removal followed by an add) is then one write, and no version of the file lacks the cookie.
+    void put_off_saving();
+    void resume_saving();
+
     int add_listener(listener l);
     void remove_listener(int id);
 

@@ -2,6 +2,7 @@
 // echoes, and with the store's file as the one copy on disk.
 #include "tests/support/fake_forum.h"
 #include "tests/support/private_data_home.h"
+#include "tests/support/test_files.h"
 
 #include "app/browser_cookie_bridge.h"
 
@@ -109,6 +110,19 @@ class CookieBridge : public testing::Test {
         ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return done; }, browser_wait_ms));
     }
 
+    // The value of the cookie `name` in the store's file as it stands; "" when it holds none.
+    static std::string value_in_file(const std::string& name) {
+        const std::string text =
+            velkora_test::read_whole_file(platform::user_data_directory() / "cookies.txt");
+        const std::string field = "\t" + name + "\t";
+        const std::size_t at = text.find(field);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const std::size_t start = at + field.size();
+        return text.substr(start, text.find('\n', start) - start);
+    }
+
     bool store_holds(const std::string& name) const {
         for (const auto& c : store().list()) {
             if (c.name == name) {
@@ -157,7 +171,7 @@ TEST_F(CookieBridge, StoreCookiesReachTheBrowserFromAnyThread) {
 TEST_F(CookieBridge, BrowserCookiesReachTheStoreAndItsFile) {
     app::browser_cookie_bridge bridge;
     run_in_forum_page(bridge, "document.cookie = 'from_page=p1; max-age=3600; path=/'");
-    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return store_holds("from_page"); },
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return value_in_file("from_page") == "p1"; },
                                                  browser_wait_ms));
 
     // A store opened anew, as at the next start, reads it from the file.
@@ -176,6 +190,36 @@ TEST_F(CookieBridge, BrowserCookiesReachTheStoreAndItsFile) {
     velkora_test::run_events_for(300);
     EXPECT_EQ(store_events_, (std::vector<std::string>{"+from_page", "-from_page"}));
     EXPECT_EQ(cookies_the_browser_sends(bridge).find("from_page"), std::string::npos);
+}
+
+TEST_F(CookieBridge, EveryVersionOfTheFileHoldsALastingCookieThatThePageRenews) {
+    auto bridge = std::make_unique<app::browser_cookie_bridge>();
+    run_in_forum_page(*bridge, "document.cookie = 'kept=k1; max-age=3600; path=/'");
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([] { return value_in_file("kept") == "k1"; },
+                                                 browser_wait_ms));
+
+    // The file as it stands once the bridge has passed on each change that the browser reports.
+    std::vector<std::string> versions;
+    QWebEngineCookieStore* browser = bridge->profile().cookieStore();
+    const auto look = [&versions] { versions.push_back(value_in_file("kept")); };
+    QObject::connect(browser, &QWebEngineCookieStore::cookieRemoved, bridge.get(), look);
+    QObject::connect(browser, &QWebEngineCookieStore::cookieAdded, bridge.get(), look);
+    run_in_forum_page(*bridge, "document.cookie = 'kept=k2; max-age=3600; path=/'");
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([] { return value_in_file("kept") == "k2"; },
+                                                 browser_wait_ms));
+    EXPECT_EQ(versions, (std::vector<std::string>{"k1", "k1"})) << "a removal, then an add";
+
+    // A removal that stands is written all the same.
+    run_in_forum_page(*bridge, "document.cookie = 'kept=; max-age=0; path=/'");
+    EXPECT_TRUE(velkora_test::wait_in_event_loop([] { return value_in_file("kept").empty(); },
+                                                 browser_wait_ms));
+
+    // A change still settling when the bridge goes is written then.
+    run_in_forum_page(*bridge, "document.cookie = 'last=l1; max-age=3600; path=/'");
+    ASSERT_TRUE(
+        velkora_test::wait_in_event_loop([&] { return store_holds("last"); }, browser_wait_ms));
+    bridge.reset();
+    EXPECT_EQ(value_in_file("last"), "l1");
 }
 
 TEST_F(CookieBridge, ReplacedValuesSettleOnTheLatest) {
