@@ -54,7 +54,7 @@ std::optional<pid_t> writer_of(std::string_view name, std::string_view file_name
         return std::nullopt;
     }
     const auto [tail, serial_error] = std::from_chars(dash + 1, end, serial);
-    if (serial_error != std::errc() || tail != end || dash + 1 == end) {
+    if (serial_error != std::errc() || tail != end) {
         return std::nullopt;
     }
     return pid;
