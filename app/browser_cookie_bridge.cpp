@@ -79,8 +79,9 @@ struct browser_cookie_bridge::relay {
     browser_cookie_bridge* bridge = nullptr;
 };
 
-// Long enough for the add that follows a removal (it comes within some tens of milliseconds).
-constexpr int settle_ms = 200;
+// Long enough for the add that follows a removal (it comes within some tens of milliseconds), also
+// on a busy machine.
+constexpr int settle_ms = 500;
 
 browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObject* parent)
     : QObject(parent), store_(store), relay_(std::make_shared<relay>()) {
