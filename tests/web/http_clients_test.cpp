@@ -122,6 +122,10 @@ TEST(HttpClients, AResponsesCookiesAreFiledUnderTheHostThatSentTheirHeaderBlock)
     const std::pair<const char*, client> clients[] = {
         {"page access", [](std::string url) { web::网页_访问(url); }},
         {"time-limited", [](std::string url) { web::web_access_with_timeout(url); }},
+        // Sending a cookie text of its own, the request leaves the store's cookies out, so only
+        // the client files the response's cookies, by the address it reads itself.
+        {"time-limited with a cookie text",
+         [](std::string url) { web::web_access_with_timeout(url, 0, {}, {}, {}, "own=1"); }},
     };
     int row = 0;
     for (const auto& c : cases) {
