@@ -55,10 +55,10 @@ std::string raw_header_block(const platform::http_request& request, std::size_t 
 void register_response_cookies(std::string_view header_block, std::string_view address,
                                std::string* accumulator = nullptr);
 
-// Reads the whole body in pieces of `piece` bytes, calling `before_piece` before each read.
-template <typename BeforePiece>
-std::string read_body(platform::http_request& request, std::size_t piece,
-                      BeforePiece before_piece) {
+// Reads the whole body of `request` (a platform::http_request, or anything read the same way) in
+// pieces of at most `piece` bytes, calling `before_piece` before each read, the last one included.
+template <typename Request, typename BeforePiece>
+std::string read_body(Request& request, std::size_t piece, BeforePiece before_piece) {
     std::string body;
     std::string buffer(piece, '\0');
     for (;;) {

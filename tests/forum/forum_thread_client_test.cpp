@@ -155,14 +155,16 @@ TEST_F(ForumThreadClient, APageWithoutFieldsEmptiesThemAllButTheTokenIsStillFetc
 }
 
 TEST_F(ForumThreadClient, AThreadPageThatTakesTooLongLeavesTheFieldsEmpty) {
-    forum.set_behaviour(forum_endpoint::thread_page, {.delay = std::chrono::seconds(4)});
+    constexpr auto delay = std::chrono::seconds(4);
+    forum.set_behaviour(forum_endpoint::thread_page, {.delay = delay});
     auto client = make_client(1);
 
     const auto start = std::chrono::steady_clock::now();
     client.open_thread_page(thread_address("8001"));
     const auto took = std::chrono::steady_clock::now() - start;
 
-    EXPECT_LT(took, std::chrono::seconds(3));
+    // Given up at its limit of 1 s: a client that waited for the page would take all the delay.
+    EXPECT_LT(took, delay);
     EXPECT_EQ(client.kw, "");
     EXPECT_EQ(client.title, "");
     EXPECT_EQ(thread.fid, "");

@@ -224,34 +224,36 @@ TEST(HttpLayer, APostGoesOutOnceOnEachHopAndAgainOnlyForARedirectThatKeepsItsBod
 // Once given up, a request reads nothing more and its transfer ends, also when the body keeps
 // coming faster than the reader takes it, so that the reader never waits for it.
 TEST(HttpLayer, AGiveUpStopsABodyThatKeepsComing) {
-    using clock = std::chrono::steady_clock;
     http_test_server server;
     server.set_response(
         "/endless", response().with_generated_body(
                         std::size_t{1} << 40,
                         [](std::size_t, char* out, std::size_t n) { std::memset(out, 'e', n); }));
-    std::atomic<bool> cancelled = false;
+    bool cancelled = false;
+    int asked_once_cancelled = 0;
     auto options = options_for(server, "/endless");
-    options.cancelled = [&] { return cancelled.load(); };
+    options.cancelled = [&] {
+        asked_once_cancelled += cancelled ? 1 : 0;
+        return cancelled;
+    };
     auto request = platform::http_request::open(options);
     request->send("", "");
     std::string piece(2048, '\0');
-    std::size_t read = 0;
-    const auto start = clock::now();
-    auto cancelled_at = clock::time_point::max();
-    while (const std::size_t count = request->read(piece.data(), piece.size())) {
+    // A reader slower than the body, so that what comes piles up for it.
+    for (std::size_t read = 0; read < std::size_t{256} << 10;) {
+        const std::size_t count = request->read(piece.data(), piece.size());
+        ASSERT_GT(count, 0u) << read << " bytes read";
         read += count;
-        if (!cancelled && clock::now() - start > 200ms) {
-            cancelled = true;
-            cancelled_at = clock::now();
-        }
-        ASSERT_LT(clock::now() - start, 3s) << read << " bytes read";
-        std::this_thread::sleep_for(1ms);  // a reader slower than the body
+        std::this_thread::sleep_for(1ms);
     }
-    EXPECT_LT(clock::now() - cancelled_at, 150ms);
+    cancelled = true;
+    EXPECT_EQ(request->read(piece.data(), piece.size()), 0u);
+    EXPECT_EQ(request->read(piece.data(), piece.size()), 0u);
+    // Asked by the first read after the cancel, and never again: the request let go there.
+    EXPECT_EQ(asked_once_cancelled, 1);
     // The transfer has ended, while the request is still held: the server sees its connection
     // closed. A transfer merely paused would keep it open.
-    EXPECT_TRUE(server.wait_for_connections_to_end(3s));
+    EXPECT_TRUE(server.wait_for_connections_to_end());
 }
 
 TEST(HttpLayer, ReadsChunkedAndLargeBodiesWhole) {
@@ -304,22 +306,32 @@ TEST(HttpLayer, GivesUpWhenNothingArrivesWithinTheTimeOut) {
     EXPECT_FALSE(raw);
 }
 
-TEST(HttpLayer, StopsSoonAfterItIsCancelled) {
+// A cancel that comes while the request waits for a silent server ends the wait at the next look:
+// the request gives up then and asks no more.
+TEST(HttpLayer, StopsWaitingAtTheFirstLookAfterItIsCancelled) {
     http_test_server server;
     response silent = response::text(200, "never");
     silent.delay_before_headers = velkora_test::until_stopped;
     server.set_response("/silent", silent);
     std::atomic<bool> cancelled = false;
+    int asked_once_cancelled = 0;  // asked by the waiting thread only
     auto options = options_for(server, "/silent");
-    options.cancelled = [&] { return cancelled.load(); };
+    options.cancelled = [&] {
+        const bool answer = cancelled;
+        asked_once_cancelled += answer ? 1 : 0;
+        return answer;
+    };
+    // Were the cancel not heard, the wait would end by this time-out, not the default minute.
+    options.timeouts.receive = 5s;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(200ms);
+        server.wait_for_requests(1);
         cancelled = true;
     });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(fetch(options), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    std::optional<std::string> raw;
+    EXPECT_EQ(fetch(options, "", "", &raw), "");
     canceller.join();
+    EXPECT_FALSE(raw);
+    EXPECT_EQ(asked_once_cancelled, 1);
 }
 
 // A request opened before the stop of every request, or whose own cancel already holds, sends

@@ -39,17 +39,17 @@ using velkora_test::response;
 const auto& data_home = velkora_test::use_private_data_home();
 
 // While a request waits on the slow look-up and is given up (cancelled, or out of connect time),
-// the give-up returns at once, the waiting caller's events go on, and another thread's requests
-// to a server nearby keep their pace.
+// the waiting caller's events go on, the give-up returns without waiting for the look-up, and
+// another thread's requests to a server nearby are not held up by it.
 TEST(SlowLookup, AGiveUpReturnsAtOnceAndHoldsUpNoOtherTransfer) {
     struct give_up_case {
         const char* name;
-        bool cancel;  // else a connect time-out of 200 ms
+        bool cancel;  // else a connect time-out of 500 ms
     };
     http_test_server server;
     server.set_response("/small", response::text(200, "s"));
-    for (const auto& c :
-         {give_up_case{"cancelled at 100 ms", true}, give_up_case{"connect time-out", false}}) {
+    for (const auto& c : {give_up_case{"cancelled once the events have gone on three times", true},
+                          give_up_case{"connect time-out", false}}) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> done = false;
         std::atomic<std::int64_t> longest_small_ms = 0;
@@ -76,21 +76,14 @@ TEST(SlowLookup, AGiveUpReturnsAtOnceAndHoldsUpNoOtherTransfer) {
         slow.host = slow_name;
         slow.port = server.port();
         slow.target = "/small";
-        const auto start = clock_type::now();
+        int events = 0;
+        slow.while_waiting = [&events] { ++events; };
         if (c.cancel) {
-            slow.cancelled = [start] { return clock_type::now() - start > 100ms; };
+            slow.cancelled = [&events] { return events >= 3; };
         } else {
-            slow.timeouts.connect = 200ms;
+            slow.timeouts.connect = 500ms;
         }
-        auto last_event = start;
-        std::int64_t longest_event_gap_ms = 0;
-        slow.while_waiting = [&] {
-            const auto now = clock_type::now();
-            longest_event_gap_ms = std::max<std::int64_t>(
-                longest_event_gap_ms,
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - last_event).count());
-            last_event = now;
-        };
+        const auto start = clock_type::now();
         auto request = platform::http_request::open(slow);
         request->send("", "");
         char byte = 0;
@@ -101,9 +94,11 @@ TEST(SlowLookup, AGiveUpReturnsAtOnceAndHoldsUpNoOtherTransfer) {
         done = true;
         beside.join();
 
-        EXPECT_LT(gave_up_after, 800ms);
-        EXPECT_LT(longest_event_gap_ms, 300);
-        EXPECT_LT(longest_small_ms, 500);
+        EXPECT_GE(events, 3);
+        // Well before the look-up ends: a give-up that waited for it would take all of it.
+        EXPECT_LT(gave_up_after, lookup_time);
+        // A request held up by the look-up would wait for most of it.
+        EXPECT_LT(longest_small_ms, std::chrono::milliseconds(lookup_time).count() / 2);
     }
 }
 

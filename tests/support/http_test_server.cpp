@@ -419,7 +419,8 @@ struct http_test_server::state {
         using namespace std::chrono;
         const auto end = steady_clock::now() + d;
         for (;;) {
-            const auto left = duration_cast<milliseconds>(end - steady_clock::now());
+            // Rounded up: the answer never goes before the whole delay has passed.
+            const auto left = ceil<milliseconds>(end - steady_clock::now());
             if (d != until_stopped && left.count() <= 0) {
                 return true;
             }

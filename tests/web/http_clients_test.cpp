@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,10 @@ TEST(HttpClients, AResponsesCookiesAreFiledUnderTheHostThatSentTheirHeaderBlock)
     const std::pair<const char*, client> clients[] = {
         {"page access", [](std::string url) { web::网页_访问(url); }},
         {"time-limited", [](std::string url) { web::web_access_with_timeout(url); }},
+        // Sending a cookie text of its own, the request leaves the store's cookies out, so only
+        // the client files the response's cookies, by the address it reads itself.
+        {"time-limited with a cookie text",
+         [](std::string url) { web::web_access_with_timeout(url, 0, {}, {}, {}, "own=1"); }},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -167,20 +173,24 @@ TEST(HttpClients, FourSequentialRequestsOfTheThreeClientsUseOneConnection) {
     EXPECT_EQ(server.connections_accepted(), 1);
 }
 
+// The server holds the answer back until the caller has processed its events six times while
+// waiting for it, else for 10 s and then answers "too late": only a wait that lets the events go
+// on gets the answer in time, however busy the machine.
 TEST(HttpClients, ALongWaitForTheAnswerLetsTheEventsGoOn) {
-    http_test_server server;
-    response slow = response::text(200, "late");
-    slow.delay_before_headers = std::chrono::milliseconds(400);
-    server.set_response("/slow", slow);
-    int pumped = 0;
+    using clock = std::chrono::steady_clock;
+    constexpr int events_awaited = 6;
+    std::atomic<int> pumped = 0;
+    http_test_server server([&](const velkora_test::recorded_request&) {
+        const auto deadline = clock::now() + std::chrono::seconds(10);
+        while (pumped < events_awaited && clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return response::text(200, pumped >= events_awaited ? "after the events" : "too late");
+    });
     platform::set_event_pump([&] { ++pumped; });
-
-    EXPECT_EQ(web::http_fetch_text(server.url("/slow")), "late");
-    EXPECT_GT(pumped, 5);
-
+    EXPECT_EQ(web::http_fetch_text(server.url("/slow")), "after the events");
     pumped = 0;
-    EXPECT_EQ(web::fetch_page_text(server.url("/slow")), "late");
-    EXPECT_GT(pumped, 5);
+    EXPECT_EQ(web::fetch_page_text(server.url("/slow")), "after the events");
     platform::set_event_pump(nullptr);
 }
 
@@ -189,7 +199,7 @@ TEST(HttpClients, AStallInTheMiddleOfTheBodyLetsTheEventsGoOn) {
     http_test_server server;
     response stalling = response().with_pattern_body(5000);
     stalling.stall_after = 1000;
-    stalling.stall = std::chrono::milliseconds(600);
+    stalling.stall = std::chrono::milliseconds(1500);
     server.set_response("/stall", stalling);
     const std::string url = server.url("/stall");
     const std::pair<const char*, std::function<std::string()>> clients[] = {
@@ -211,8 +221,9 @@ TEST(HttpClients, AStallInTheMiddleOfTheBodyLetsTheEventsGoOn) {
         for (std::size_t i = 1; i < pumps.size(); ++i) {
             longest = std::max(longest, pumps[i] - pumps[i - 1]);
         }
-        // Every 50 ms at most; the margin is for a busy machine.
-        EXPECT_LT(longest, std::chrono::milliseconds(300)) << name;
+        // Every 50 ms at most; a client that waited through the stall without its events would
+        // leave a gap of nearly all of it. Half of it is room enough for a busy machine.
+        EXPECT_LT(longest, stalling.stall / 2) << name;
     }
 }
 

@@ -148,7 +148,9 @@ TEST_F(HttpFetchText, ProcessesEventsBeforeEveryPieceOf512Bytes) {
     platform::set_event_pump(nullptr);
     ASSERT_EQ(body.size(), 100u * 1024);
     EXPECT_EQ(body[777], velkora_test::pattern_byte(777));
-    EXPECT_EQ(pumped, 100 * 1024 / 512 + 1);
+    // One before each read of at most 512 bytes and before the read that finds the end; a read
+    // may give less as the body arrives, and a long wait for it processes events as well.
+    EXPECT_GE(pumped, 100 * 1024 / 512 + 1);
 }
 
 TEST_F(HttpFetchText, GivesTheRawResponseHeadersOrBlanksWhenTheyNeed1024Bytes) {

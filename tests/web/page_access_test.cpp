@@ -192,7 +192,9 @@ TEST_F(PageAccess, GivesBlanksForAHeaderBlockOf2048BytesAndProcessesEventsPerKil
     platform::set_event_pump([&] { ++pumped; });
     EXPECT_EQ(web::fetch_page_text(url_of("/big")).size(), 10u * 1024);
     platform::set_event_pump(nullptr);
-    EXPECT_EQ(pumped, 11);
+    // One before each read of at most 1024 bytes and before the read that finds the end; a read
+    // may give less as the body arrives, and a long wait for it processes events as well.
+    EXPECT_GE(pumped, 10 * 1024 / 1024 + 1);
 }
 
 }  // namespace

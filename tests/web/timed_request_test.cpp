@@ -55,7 +55,7 @@ TEST_F(TimedRequest, TheTimeOutMessageIs94GbkBytes) {
 
 TEST_F(TimedRequest, ALimitThatPassesGivesTheMessageAndLeavesTheOutParametersAlone) {
     response silent = response::text(200, "late").with_header("Set-Cookie: late=1");
-    silent.delay_before_headers = 1500ms;
+    silent.delay_before_headers = 4s;
     server.set_response("/slow", silent);
     int pumped = 0;
     platform::set_event_pump([&] { ++pumped; });
@@ -63,23 +63,25 @@ TEST_F(TimedRequest, ALimitThatPassesGivesTheMessageAndLeavesTheOutParametersAlo
     std::string url = server.url("/slow");
     std::string raw = "raw before";
     std::string cookies = "cookies before";
+    // Each call gives up when its limit passes, before the answer comes.
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(web::web_access_with_timeout(url, 0, {}, {}, {}, {}, 0, &raw, 1, &cookies),
               web::timeout_message());
-    EXPECT_LT(since(start), 500ms);
+    EXPECT_LT(since(start), silent.delay_before_headers);
 
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(web::web_access_with_timeout(url, 0, {}, {}, {}, {}, 1, &raw, 2, &cookies),
               web::timeout_message());
     EXPECT_GE(since(start), 1000ms);
-    EXPECT_LT(since(start), 2000ms);
+    EXPECT_LT(since(start), silent.delay_before_headers);
     EXPECT_EQ(raw, "raw before");
     EXPECT_EQ(cookies, "cookies before");
     EXPECT_GT(pumped, 10) << "events go on while the call waits";
     platform::set_event_pump(nullptr);
 
-    // The abandoned request is stopped: its late answer never reaches the store.
-    std::this_thread::sleep_for(800ms);
+    // The abandoned requests are stopped: the server sees each one leave before its answer, so
+    // the late answer never reaches the store.
+    EXPECT_TRUE(server.wait_for_abandoned_answers(server.request_count()));
     for (const auto& c : platform::shared_cookie_store().list()) {
         EXPECT_NE(c.name, "late");
     }
