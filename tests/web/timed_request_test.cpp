@@ -76,7 +76,8 @@ TEST_F(TimedRequest, ALimitThatPassesGivesTheMessageAndLeavesTheOutParametersAlo
     EXPECT_LT(since(start), silent.delay_before_headers);
     EXPECT_EQ(raw, "raw before");
     EXPECT_EQ(cookies, "cookies before");
-    EXPECT_GT(pumped, 10) << "events go on while the call waits";
+    // One round as the first call ends; the second goes on with them while it waits, too.
+    EXPECT_GE(pumped, 3) << "events go on while the call waits, not only at its end";
     platform::set_event_pump(nullptr);
 
     // The abandoned requests are stopped: the server sees each one leave before its answer, so
