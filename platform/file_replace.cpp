@@ -74,9 +74,9 @@ bool replace_file(const std::filesystem::path& file, std::string_view content,
     temporary +=
         std::string(temporary_infix) + std::to_string(::getpid()) + "-" + std::to_string(serial++);
 
-    // Opened with no more rights than it ends with, so that nobody else can read it meanwhile.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          mode ? (*mode & 0600) : 0666);
+    // The rights it ends with before anything is written (open leaves out the umask's).
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
     if (fd < 0) {
         return false;
     }
