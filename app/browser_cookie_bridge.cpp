@@ -82,12 +82,23 @@ struct browser_cookie_bridge::relay {
 // Long enough for the add that follows a removal (it comes within some tens of milliseconds), also
 // on a busy machine.
 constexpr int settle_ms = 500;
+// The longest that changes which keep coming hold the file back.
+constexpr int deadline_ms = 1000;
 
 browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObject* parent)
     : QObject(parent), store_(store), relay_(std::make_shared<relay>()) {
     settled_.setSingleShot(true);
     settled_.setInterval(settle_ms);
-    connect(&settled_, &QTimer::timeout, this, [this] { store_.resume_saving(); });
+    connect(&settled_, &QTimer::timeout, this, &browser_cookie_bridge::write_file);
+    deadline_.setSingleShot(true);
+    deadline_.setInterval(deadline_ms);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        if (last_was_removal_) {
+            overdue_ = true;  // the add that renews it, or the settling, writes the file
+        } else {
+            write_file();
+        }
+    });
 }
 
 browser_cookie_bridge::~browser_cookie_bridge() {
@@ -177,7 +188,7 @@ void browser_cookie_bridge::on_browser_added(const QNetworkCookie& added) {
     }
     in_browser_[platform::cookie_identity(c)] = c;
     // The store tells its listeners at once, on this thread; the cookie is known by then.
-    store_from_browser(c);
+    store_from_browser(c, false);
 }
 
 void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
@@ -191,13 +202,27 @@ void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
     }
     in_browser_.erase(known);
     c.expires = 1;  // an expiry in the past removes it from the store
-    store_from_browser(c);
+    store_from_browser(c, true);
 }
 
-void browser_cookie_bridge::store_from_browser(const platform::cookie& c) {
+void browser_cookie_bridge::store_from_browser(const platform::cookie& c, bool removed) {
     store_.put_off_saving();
+    if (!deadline_.isActive() && !overdue_) {
+        deadline_.start();
+    }
     settled_.start();
+    last_was_removal_ = removed;
     store_.add(c);
+    if (overdue_ && !removed) {
+        write_file();
+    }
+}
+
+void browser_cookie_bridge::write_file() {
+    settled_.stop();
+    deadline_.stop();
+    overdue_ = false;
+    store_.resume_saving();
 }
 
 }  // namespace app

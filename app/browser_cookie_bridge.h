@@ -8,7 +8,9 @@
 // browser's echo of a change passed to it is recognised, so no cookie bounces back and forth.
 // The browser reports a renewed cookie as a removal and then an add: the store's file is written
 // once the browser's changes have settled (and at once when the bridge goes), so that every
-// version of the file holds each lasting cookie that a change keeps or replaces.
+// version of the file holds each lasting cookie that a change keeps or replaces. A page that never
+// stops changing cookies does not hold the file back: about a second after the first change that
+// is not written yet, the file is written at the next moment that no renewal is half done.
 // Cookie values never appear in a log or a message.
 
 #include <QNetworkCookie>
@@ -58,10 +60,15 @@ class browser_cookie_bridge : public QObject {
     void on_browser_removed(const QNetworkCookie& removed);
     void send_to_browser(const platform::cookie& c);
     // The browser changes the store: its file waits until the browser's changes settle.
-    void store_from_browser(const platform::cookie& c);
+    void store_from_browser(const platform::cookie& c, bool removed);
+    void write_file();
 
     platform::cookie_store& store_;
-    QTimer settled_;  // runs while the store's saving is put off
+    QTimer settled_;   // runs while the store's saving is put off
+    QTimer deadline_;  // from the first change that the file does not hold yet
+    // The deadline has passed while a removal waited for its add: the add writes the file.
+    bool overdue_ = false;
+    bool last_was_removal_ = false;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::shared_ptr<relay> relay_;
     int listener_id_ = 0;

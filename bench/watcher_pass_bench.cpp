@@ -1,9 +1,10 @@
 // One watcher pass, the one the window runs (bar page, thread page, token, reply), against the
 // local forum service, which waits a fixed delay before every answer; the bar page is 300 KB and
 // the reply text 2 KB.
-// Counters: "own_ms" is the pass's time less the service's delays (4 answers per pass), so what
-// the program itself spends; "connections_per_pass" the connections the timed passes opened,
-// after a first pass has opened one.
+// Counters: "own_ms" is the pass's time less the time the service held its answers back, as the
+// service measured it (it may send an answer somewhat after its delay), so what the program itself
+// spends; "connections_per_pass" the connections the timed passes opened, after a first pass has
+// opened one.
 //   watcher_pass_bench --benchmark_counters_tabular=true
 #include "tests/support/fake_forum.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr int requests_per_pass = 4;
 constexpr std::size_t bar_page_bytes = 300 * 1024;
 constexpr std::size_t reply_bytes = 2 * 1024;
 
@@ -73,6 +73,7 @@ void watcher_pass(benchmark::State& state) {
     }
 
     const int connections_before = forum.server().connections_accepted();
+    const nanoseconds held_before = forum.server().time_held();
     nanoseconds spent{0};
     for (auto _ : state) {
         const auto start = steady_clock::now();
@@ -86,7 +87,8 @@ void watcher_pass(benchmark::State& state) {
     const double passes = static_cast<double>(state.iterations());
     const double pass_ms = duration<double, std::milli>(spent).count() / passes;
     state.counters["pass_ms"] = pass_ms;
-    state.counters["own_ms"] = pass_ms - static_cast<double>(requests_per_pass * delay.count());
+    const nanoseconds held = forum.server().time_held() - held_before;
+    state.counters["own_ms"] = pass_ms - duration<double, std::milli>(held).count() / passes;
     state.counters["connections_per_pass"] =
         (forum.server().connections_accepted() - connections_before) / passes;
 }

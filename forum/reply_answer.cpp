@@ -35,6 +35,47 @@ bool nests_at_most(const nlohmann::json& value, int limit) {
     return true;
 }
 
+// Finds the text of the top-level "no" as the answer writes it, when it is a number with a fraction
+// or an exponent: the parsed value keeps no text. Of repeated keys the last counts, as in the
+// parsed value.
+class written_fraction_of_no : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::string text;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t& written) override {
+        if (depth_ == 1 && at_no_) {
+            text = written;
+        }
+        return true;
+    }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++depth_, true; }
+    bool key(string_t& name) override {
+        if (depth_ == 1) {
+            at_no_ = name == "no";
+            if (at_no_) {
+                text.clear();
+            }
+        }
+        return true;
+    }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override { return ++depth_, true; }
+    bool end_array() override { return --depth_, true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    int depth_ = 0;
+    bool at_no_ = false;
+};
+
 std::string text_from_no_to_comma(std::string_view answer) {
     return web::text_between(answer, "no\":", ",");
 }
@@ -48,12 +89,14 @@ reply_outcome read_reply_answer(std::string_view answer) {
     }
     const nlohmann::json& no = json["no"];
     // The forum answers a whole number. A fraction or an exponent that only rounds to 0
-    // (1e-999) is no success, and its text is the answer's own.
+    // (1e-999) is no success, and its number is written as the answer writes it.
     if (no.is_number_integer()) {
         return {no == 0, no.dump()};
     }
     if (no.is_number()) {
-        return {false, text_from_no_to_comma(answer)};
+        written_fraction_of_no reader;
+        nlohmann::json::sax_parse(answer, &reader);
+        return {false, reader.text};
     }
     if (no.is_string()) {
         return {false, web::utf8_text_to_gbk(no.get<std::string>())};

@@ -14,10 +14,10 @@ struct reply_outcome {
 
 // Success exactly when the answer's top-level key "no" holds the whole number 0, written without
 // a fraction or an exponent (1e-999 only rounds to 0). Otherwise that key's value is the error
-// number: a whole number or a text as it reads, an array or an object as JSON. An answer that is
-// no JSON object with that key, whose "no" is a number with a fraction or an exponent, or whose
-// "no" nests more than 32 levels deep, is a failure whose error number is the answer's own text
-// from no": to the next comma.
+// number: a number or a text as it reads (a fraction or an exponent as the answer writes it), an
+// array or an object as JSON. An answer that is no JSON object with that key, or whose "no" nests
+// more than 32 levels deep, is a failure whose error number is the answer's own text from no": to
+// the next comma.
 reply_outcome read_reply_answer(std::string_view answer);
 
 }  // namespace forum

@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -182,13 +184,20 @@ TEST_F(CookieBridge, BrowserCookiesReachTheStoreAndItsFile) {
     }
     EXPECT_TRUE(in_file);
 
+    // Once the browser's changes have settled, a lasting cookie of a forum answer is written at
+    // once.
+    ASSERT_TRUE(store().add_from_response("http://" + forum.host(), "from_answer",
+                                          "a1; Max-Age=3600; Path=/"));
+    EXPECT_EQ(value_in_file("from_answer"), "a1");
+
     run_in_forum_page(bridge, "document.cookie = 'from_page=; max-age=0; path=/'");
     ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return !store_holds("from_page"); },
                                                  browser_wait_ms));
 
     // One change each way, no bounce; the HTTP clients send nothing of it any more.
     velkora_test::run_events_for(300);
-    EXPECT_EQ(store_events_, (std::vector<std::string>{"+from_page", "-from_page"}));
+    EXPECT_EQ(store_events_,
+              (std::vector<std::string>{"+from_page", "+from_answer", "-from_page"}));
     EXPECT_EQ(cookies_the_browser_sends(bridge).find("from_page"), std::string::npos);
 }
 
@@ -220,6 +229,41 @@ TEST_F(CookieBridge, EveryVersionOfTheFileHoldsALastingCookieThatThePageRenews) 
         velkora_test::wait_in_event_loop([&] { return store_holds("last"); }, browser_wait_ms));
     bridge.reset();
     EXPECT_EQ(value_in_file("last"), "l1");
+}
+
+TEST_F(CookieBridge, APageThatNeverStopsChangingACookieHoldsTheFileBackOnlyForAWhile) {
+    app::browser_cookie_bridge bridge;
+    QWebEnginePage page(&bridge.profile());
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.load(QUrl(QString::fromStdString("http://" + forum.host() + "/center")));
+    ASSERT_TRUE(loaded.wait(browser_wait_ms));
+
+    // The file as it stands once the bridge has passed on each change that the browser reports.
+    std::vector<std::string> versions;
+    QWebEngineCookieStore* browser = bridge.profile().cookieStore();
+    const auto look = [&versions] { versions.push_back(value_in_file("busy")); };
+    QObject::connect(browser, &QWebEngineCookieStore::cookieRemoved, &bridge, look);
+    QObject::connect(browser, &QWebEngineCookieStore::cookieAdded, &bridge, look);
+    // The page's script renews the cookie every 100 ms, with a new value each time.
+    int renewals = 0;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, &page, [&] {
+        page.runJavaScript(
+            QStringLiteral("document.cookie = 'busy=v%1; max-age=3600; path=/'").arg(++renewals));
+    });
+    script.start(100);
+
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([] { return !value_in_file("busy").empty(); },
+                                                 browser_wait_ms))
+        << "the file never got the cookie while the page went on changing it";
+    // Later renewals are written in turn, and no version of the file lacks the cookie.
+    const std::size_t seen = versions.size();
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return versions.size() >= seen + 6; },
+                                                 browser_wait_ms));
+    script.stop();
+    const auto held = [](const std::string& v) { return !v.empty(); };
+    EXPECT_TRUE(
+        std::all_of(std::find_if(versions.begin(), versions.end(), held), versions.end(), held));
 }
 
 TEST_F(CookieBridge, ReplacedValuesSettleOnTheLatest) {

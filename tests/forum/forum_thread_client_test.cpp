@@ -328,10 +328,15 @@ TEST_F(ForumThreadClient, OnlyATopLevelNoOfZeroIsASuccess) {
         {R"({"no":"0","error":"a text is not the number"})", "0"},
         {R"({"no":null})", "null"},
         // Only the whole number 0: values that merely round to 0 are failures, as written.
-        {R"({"no":1e-999})", ""},
+        {R"({"no":1e-999})", "1e-999"},
         {R"({"no":-1e-999,"error":"x"})", "-1e-999"},
         {R"({"no":2e-324,"error":"x"})", "2e-324"},
         {R"({"no":0.0,"error":"x"})", "0.0"},
+        // A fraction is the member's own text, wherever another key ends in no" and however
+        // the member is spaced.
+        {R"({"err_no":0,"no":1.5,"error":"x"})", "1.5"},
+        {R"({"no" : 2.5,"error":"x"})", "2.5"},
+        {R"({"data":{"no":0.5},"no":0,"no":3.5E+1})", "3.5E+1"},  // the last of repeated keys
         {R"([{"no":0}])", ""},
         // No JSON: the text from no": to the next comma.
         {R"(<html>"no":0, is no JSON</html>)", "0"},

@@ -70,7 +70,8 @@ TEST_F(FileReplace, OnlyTheLeftoversOfProcessesThatAreGoneAreRemoved) {
         {"peiz.ini.new-" + ended + "-0", true},
         {"peiz.ini.new-" + ended + "-17", true},
         {"peiz.ini.new-" + running + "-0", false},  // a save under way in another process
-        {"peiz.ini.new-" + own + "-0", false},
+        // An earlier process with this one's id (as in a pid namespace): not written here.
+        {"peiz.ini.new-" + own + "-0", true},
         {"peiz.ini", false},
         {"peiz.ini.bak", false},
         {"peiz.ini.new-" + ended, false},
@@ -90,6 +91,56 @@ TEST_F(FileReplace, OnlyTheLeftoversOfProcessesThatAreGoneAreRemoved) {
     std::sort(kept.begin(), kept.end());
     platform::remove_replace_leftovers(file_);
     EXPECT_EQ(names_in_directory(), kept);
+
+    // The file of a replace of this process that is under way stays.
+    for (const auto& c : cases) {
+        fs::remove(temporary_.path() / c.name);
+    }
+    platform::file_replace_options options;
+    options.before_rename = [&](const fs::path& new_content) {
+        platform::remove_replace_leftovers(file_);
+        return fs::exists(new_content);
+    };
+    EXPECT_TRUE(platform::replace_file(file_, "saved", options));
+    EXPECT_EQ(velkora_test::read_whole_file(file_), "saved");
+}
+
+TEST_F(FileReplace, ALeftoverAtTheTemporaryNameNeitherBlocksTheReplaceNorIsFollowed) {
+    // The name the next replace of this process takes: the serial goes on from the last one's.
+    const auto next_temporary_name = [&] {
+        fs::path last;
+        platform::file_replace_options options;
+        options.before_rename = [&last](const fs::path& new_content) {
+            last = new_content;
+            return false;
+        };
+        platform::replace_file(file_, "", options);
+        const std::string name = last.filename().string();
+        const std::size_t dash = name.rfind('-');
+        return name.substr(0, dash + 1) + std::to_string(std::stoul(name.substr(dash + 1)) + 1);
+    };
+    const fs::path elsewhere = temporary_.path() / "elsewhere";
+    struct leftover_case {
+        const char* what;
+        bool is_link;
+    };
+    for (const leftover_case& c : {leftover_case{"a file", false}, leftover_case{"a link", true}}) {
+        SCOPED_TRACE(c.what);
+        velkora_test::write_whole_file(file_, "old");
+        velkora_test::write_whole_file(elsewhere, "not to be touched");
+        const fs::path leftover = temporary_.path() / next_temporary_name();
+        if (c.is_link) {
+            fs::create_symlink(elsewhere, leftover);
+        } else {
+            velkora_test::write_whole_file(leftover, "stale");
+        }
+
+        EXPECT_TRUE(platform::replace_file(file_, "new"));
+        EXPECT_EQ(velkora_test::read_whole_file(file_), "new");
+        EXPECT_EQ(velkora_test::read_whole_file(elsewhere), "not to be touched");
+        EXPECT_FALSE(fs::is_symlink(file_));
+        EXPECT_EQ(names_in_directory(), (std::vector<std::string>{"elsewhere", "peiz.ini"}));
+    }
 }
 
 }  // namespace

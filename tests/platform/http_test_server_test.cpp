@@ -182,7 +182,11 @@ TEST(HttpTestServer, DelaysTheHeadersForTheGivenTimeAndSeesAClientLeaveMeanwhile
     test_client client(server.port());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.get("/slow").body, "slow");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 200ms);
+    // What it held is what the client waited for, less the client's own part.
+    EXPECT_GE(server.time_held(), 200ms);
+    EXPECT_LE(server.time_held(), waited);
     EXPECT_FALSE(server.wait_for_abandoned_answers(1, 0ms))
         << "an answer that went is not abandoned";
 

@@ -1,5 +1,7 @@
 #include "platform/profile_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -131,11 +133,16 @@ TEST_F(ProfileFile, SeveralKeysGoInOrderInOneReplace) {
 }
 
 TEST_F(ProfileFile, WriteKeepsTheFileMode) {
-    put("[s]\nk=1\n");
-    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_TRUE(platform::write_profile_string(file_, "s", "k", "2"));
-    EXPECT_EQ(fs::status(file_).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // Under the usual mask, which takes the group's write from a new file.
+    const mode_t mask = ::umask(022);
+    for (const auto mode : {fs::perms(0640), fs::perms(0664), fs::perms(0600)}) {
+        SCOPED_TRACE(testing::Message() << std::oct << static_cast<int>(mode));
+        put("[s]\nk=1\n");
+        fs::permissions(file_, mode);
+        EXPECT_TRUE(platform::write_profile_string(file_, "s", "k", "2"));
+        EXPECT_EQ(fs::status(file_).permissions(), mode);
+    }
+    ::umask(mask);
 }
 
 TEST_F(ProfileFile, FailedWritesReturnFalseAndLeaveTheFile) {

@@ -382,6 +382,7 @@ struct http_test_server::state {
     std::vector<recorded_request> requests;
     int accepted = 0;
     std::size_t abandoned = 0;  // answers held back whose client closed the connection meanwhile
+    std::chrono::nanoseconds held{0};  // what hold_answer() took in all
 
     ~state() {
         for (int fd : {listen_fd, wake[0], wake[1]}) {
@@ -417,11 +418,17 @@ struct http_test_server::state {
     // when the client closes it first, which counts the answer as abandoned.
     bool hold_answer(int fd, std::chrono::milliseconds d) {
         using namespace std::chrono;
-        const auto end = steady_clock::now() + d;
+        const auto start = steady_clock::now();
+        const auto end = start + d;
+        const auto count_held = [&] {
+            std::lock_guard lock(mu);
+            held += steady_clock::now() - start;
+        };
         for (;;) {
             // Rounded up: the answer never goes before the whole delay has passed.
             const auto left = ceil<milliseconds>(end - steady_clock::now());
             if (d != until_stopped && left.count() <= 0) {
+                count_held();
                 return true;
             }
             const int slice =
@@ -430,6 +437,9 @@ struct http_test_server::state {
             const bool closed =
                 ::poll(&peer, 1, slice) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR));
             std::lock_guard lock(mu);
+            if (stopping || closed) {
+                held += steady_clock::now() - start;
+            }
             if (stopping) {
                 return false;
             }
@@ -566,6 +576,11 @@ bool http_test_server::wait_for_requests(std::size_t count,
 int http_test_server::connections_accepted() const {
     std::lock_guard lock(state_->mu);
     return state_->accepted;
+}
+
+std::chrono::nanoseconds http_test_server::time_held() const {
+    std::lock_guard lock(state_->mu);
+    return state_->held;
 }
 
 bool http_test_server::wait_for_abandoned_answers(std::size_t count,

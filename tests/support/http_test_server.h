@@ -145,6 +145,9 @@ class http_test_server {
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     int connections_accepted() const;
+    // How long answers were held back (`delay_before_headers`) in all, as long as the server held
+    // them: never less than the delays, and more by however late the server sent them.
+    std::chrono::nanoseconds time_held() const;
     // Waits until the clients of at least `count` answers held back (`delay_before_headers`) have
     // closed their connections before the answer went; false on time-out.
     bool wait_for_abandoned_answers(

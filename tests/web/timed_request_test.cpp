@@ -92,15 +92,21 @@ TEST_F(TimedRequest, AnAbandonedWorkerEndsByItself) {
     response silent = response::text(200, "never");
     silent.delay_before_headers = velkora_test::until_stopped;
     server.set_response("/silent", silent);
+    server.set_response("/x", response::text(200, "x"));
+    std::string url = server.url("/x");
+    ASSERT_EQ(web::web_access_with_timeout(url), "x");  // the transfer thread runs
     const long before = thread_count();
-    std::string url = server.url("/silent");
+    url = server.url("/silent");
     EXPECT_EQ(web::web_access_with_timeout(url, 0, {}, {}, {}, {}, 1), web::timeout_message());
-    server.stop();  // ends the server's own thread for the connection
+
+    // The server holds the connection open: only the worker can end its request, and with it the
+    // server's thread for that connection. The wait is far below the request's own time-outs.
     const auto start = std::chrono::steady_clock::now();
-    while (thread_count() > before - 1 && since(start) < 5s) {
+    while (thread_count() > before && since(start) < 20s) {
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_LE(thread_count(), before - 1) << "the worker thread is still running";
+    EXPECT_LE(thread_count(), before) << "the worker thread is still running";
+    EXPECT_TRUE(server.wait_for_abandoned_answers(1, 0s)) << "the request still holds its answer";
 }
 
 TEST_F(TimedRequest, ABlankUrlGivesNothingAndAUrlWithoutSchemeGetsHttp) {
