@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "platform/ascii_case.h"
@@ -80,25 +81,18 @@ struct browser_cookie_bridge::relay {
 };
 
 // Long enough for the add that follows a removal (it comes within some tens of milliseconds), also
-// on a busy machine.
-constexpr int settle_ms = 500;
-// The longest that changes which keep coming hold the file back.
-constexpr int deadline_ms = 1000;
+// on a busy machine; a removal without its add for that long stands.
+constexpr std::chrono::milliseconds settle_time{500};
+// How long changes that keep coming may hold the file back, but for a renewal under way then.
+constexpr std::chrono::milliseconds longest_hold{1000};
 
 browser_cookie_bridge::browser_cookie_bridge(platform::cookie_store& store, QObject* parent)
     : QObject(parent), store_(store), relay_(std::make_shared<relay>()) {
     settled_.setSingleShot(true);
-    settled_.setInterval(settle_ms);
+    settled_.setInterval(settle_time);
     connect(&settled_, &QTimer::timeout, this, &browser_cookie_bridge::write_file);
-    deadline_.setSingleShot(true);
-    deadline_.setInterval(deadline_ms);
-    connect(&deadline_, &QTimer::timeout, this, [this] {
-        if (last_was_removal_) {
-            overdue_ = true;  // the add that renews it, or the settling, writes the file
-        } else {
-            write_file();
-        }
-    });
+    held_too_long_.setSingleShot(true);
+    connect(&held_too_long_, &QTimer::timeout, this, &browser_cookie_bridge::on_held_too_long);
 }
 
 browser_cookie_bridge::~browser_cookie_bridge() {
@@ -207,21 +201,43 @@ void browser_cookie_bridge::on_browser_removed(const QNetworkCookie& removed) {
 
 void browser_cookie_bridge::store_from_browser(const platform::cookie& c, bool removed) {
     store_.put_off_saving();
-    if (!deadline_.isActive() && !overdue_) {
-        deadline_.start();
+    if (!held_too_long_.isActive()) {
+        held_too_long_.start(longest_hold);
     }
     settled_.start();
-    last_was_removal_ = removed;
+    const std::string identity = platform::cookie_identity(c);
+    if (removed) {
+        renewals_[identity] = std::chrono::steady_clock::now();
+    } else {
+        renewals_.erase(identity);
+    }
     store_.add(c);
-    if (overdue_ && !removed) {
+    if (overdue_ && renewals_.empty()) {
         write_file();
     }
 }
 
+void browser_cookie_bridge::on_held_too_long() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(renewals_, [now](const auto& r) { return now - r.second >= settle_time; });
+    if (renewals_.empty()) {
+        write_file();
+        return;
+    }
+    // Written with the add that ends the last renewal, or once its removal stands.
+    overdue_ = true;
+    std::chrono::steady_clock::time_point latest = now;
+    for (const auto& [identity, removed_at] : renewals_) {
+        latest = std::max(latest, removed_at + settle_time);
+    }
+    held_too_long_.start(std::chrono::ceil<std::chrono::milliseconds>(latest - now));
+}
+
 void browser_cookie_bridge::write_file() {
     settled_.stop();
-    deadline_.stop();
+    held_too_long_.stop();
     overdue_ = false;
+    renewals_.clear();
     store_.resume_saving();
 }
 

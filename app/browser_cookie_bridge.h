@@ -9,8 +9,8 @@
 // The browser reports a renewed cookie as a removal and then an add: the store's file is written
 // once the browser's changes have settled (and at once when the bridge goes), so that every
 // version of the file holds each lasting cookie that a change keeps or replaces. A page that never
-// stops changing cookies does not hold the file back: about a second after the first change that
-// is not written yet, the file is written at the next moment that no renewal is half done.
+// stops changing cookies does not hold the file back: a second after the first change that is not
+// written yet, the file is written as soon as no renewal is half done (at most half a second on).
 // Cookie values never appear in a log or a message.
 
 #include <QNetworkCookie>
@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,14 +62,17 @@ class browser_cookie_bridge : public QObject {
     void send_to_browser(const platform::cookie& c);
     // The browser changes the store: its file waits until the browser's changes settle.
     void store_from_browser(const platform::cookie& c, bool removed);
+    void on_held_too_long();
     void write_file();
 
     platform::cookie_store& store_;
-    QTimer settled_;   // runs while the store's saving is put off
-    QTimer deadline_;  // from the first change that the file does not hold yet
-    // The deadline has passed while a removal waited for its add: the add writes the file.
+    QTimer settled_;        // runs while the store's saving is put off
+    QTimer held_too_long_;  // from the first change that the file does not hold yet
+    // Cookies that the browser removed since the last write, whose add has not come yet: renewals
+    // under way, by the store's identity of a cookie, with the time of the removal.
+    std::map<std::string, std::chrono::steady_clock::time_point> renewals_;
+    // The file has been held back too long: it is written once no renewal is under way.
     bool overdue_ = false;
-    bool last_was_removal_ = false;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::shared_ptr<relay> relay_;
     int listener_id_ = 0;

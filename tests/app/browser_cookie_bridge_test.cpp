@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -264,6 +265,46 @@ TEST_F(CookieBridge, APageThatNeverStopsChangingACookieHoldsTheFileBackOnlyForAW
     const auto held = [](const std::string& v) { return !v.empty(); };
     EXPECT_TRUE(
         std::all_of(std::find_if(versions.begin(), versions.end(), held), versions.end(), held));
+}
+
+TEST_F(CookieBridge, ARenewalUnderWayWhenTheFileIsDueIsWrittenWithItsAdd) {
+    using namespace std::chrono;
+    app::browser_cookie_bridge bridge;
+    QWebEngineCookieStore* browser = bridge.profile().cookieStore();
+    // A lasting cookie of the forum's host as the browser reports it.
+    const auto reported = [this](const char* name, const std::string& value) {
+        QNetworkCookie c = app::to_browser_cookie(cookie_for_forum(name, value, in_an_hour()));
+        c.setDomain(QStringLiteral("127.0.0.1"));
+        return c;
+    };
+    // Another cookie changes every 50 ms meanwhile, so that the changes never settle.
+    int other = 0;
+    const auto change_the_other_until = [&](const std::function<bool()>& done) {
+        const auto give_up = steady_clock::now() + milliseconds(browser_wait_ms);
+        while (!done() && steady_clock::now() < give_up) {
+            emit browser->cookieAdded(reported("other", std::to_string(++other)));
+            velkora_test::run_events_for(50);
+        }
+        return done();
+    };
+
+    const QNetworkCookie first = reported("renewed", "r1");
+    emit browser->cookieAdded(first);
+    const auto start = steady_clock::now();
+    change_the_other_until([&] { return steady_clock::now() - start >= 800ms; });
+    // Its renewal begins shortly before the file is due, a second after the first change, and
+    // ends after that.
+    emit browser->cookieRemoved(first);
+    const auto removed_at = steady_clock::now();
+    change_the_other_until([&] { return steady_clock::now() - start >= 1300ms; });
+    const std::string before_the_add = value_in_file("renewed");
+    // Only a removal without its add for half a second stands, and may be written.
+    if (steady_clock::now() - removed_at < 500ms) {
+        EXPECT_EQ(before_the_add, "r1") << "written in the middle of the renewal";
+    }
+    emit browser->cookieAdded(reported("renewed", "r2"));
+    EXPECT_TRUE(change_the_other_until([&] { return value_in_file("renewed") == "r2"; }))
+        << "the renewal is held back while the other cookie goes on changing";
 }
 
 TEST_F(CookieBridge, ReplacedValuesSettleOnTheLatest) {
