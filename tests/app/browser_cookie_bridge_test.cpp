@@ -290,13 +290,15 @@ TEST_F(CookieBridge, ARenewalUnderWayWhenTheFileIsDueIsWrittenWithItsAdd) {
 
     const QNetworkCookie first = reported("renewed", "r1");
     emit browser->cookieAdded(first);
+    ASSERT_TRUE(velkora_test::wait_in_event_loop([] { return value_in_file("renewed") == "r1"; },
+                                                 browser_wait_ms));
     const auto start = steady_clock::now();
     change_the_other_until([&] { return steady_clock::now() - start >= 800ms; });
     // Its renewal begins shortly before the file is due, a second after the first change, and
     // ends after that.
     emit browser->cookieRemoved(first);
     const auto removed_at = steady_clock::now();
-    change_the_other_until([&] { return steady_clock::now() - start >= 1300ms; });
+    change_the_other_until([&] { return steady_clock::now() - removed_at >= 300ms; });
     const std::string before_the_add = value_in_file("renewed");
     // Only a removal without its add for half a second stands, and may be written.
     if (steady_clock::now() - removed_at < 500ms) {
