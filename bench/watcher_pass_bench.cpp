@@ -3,8 +3,8 @@
 // the reply text 2 KB.
 // Counters: "own_ms" is the pass's time less the time the service held its answers back, as the
 // service measured it (it may send an answer somewhat after its delay), so what the program itself
-// spends; "connections_per_pass" the connections the timed passes opened, after a first pass has
-// opened one.
+// spends, its threads' waking after each wait included; "connections_per_pass" the connections the
+// timed passes opened, after a first pass has opened one.
 //   watcher_pass_bench --benchmark_counters_tabular=true
 #include "tests/support/fake_forum.h"
 
