@@ -220,11 +220,12 @@ void browser_cookie_bridge::store_from_browser(const platform::cookie& c, bool r
 void browser_cookie_bridge::on_held_too_long() {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(renewals_, [now](const auto& r) { return now - r.second >= settle_time; });
-    if (renewals_.empty()) {
+    // A second wait would let renewals that overlap without end hold the file back for ever.
+    if (renewals_.empty() || overdue_) {
         write_file();
         return;
     }
-    // Written with the add that ends the last renewal, or once its removal stands.
+    // Written with the add that ends the renewals under way now, or once their removals stand.
     overdue_ = true;
     std::chrono::steady_clock::time_point latest = now;
     for (const auto& [identity, removed_at] : renewals_) {

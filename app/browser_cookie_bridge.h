@@ -71,7 +71,8 @@ class browser_cookie_bridge : public QObject {
     // Cookies that the browser removed since the last write, whose add has not come yet: renewals
     // under way, by the store's identity of a cookie, with the time of the removal.
     std::map<std::string, std::chrono::steady_clock::time_point> renewals_;
-    // The file has been held back too long: it is written once no renewal is under way.
+    // The file has been held back too long: it is written once no renewal is under way, or when
+    // the renewals under way then have had the time to settle.
     bool overdue_ = false;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::shared_ptr<relay> relay_;

@@ -257,7 +257,7 @@ TEST_F(CookieBridge, APageThatNeverStopsChangingACookieHoldsTheFileBackOnlyForAW
     ASSERT_TRUE(velkora_test::wait_in_event_loop([] { return !value_in_file("busy").empty(); },
                                                  browser_wait_ms))
         << "the file never got the cookie while the page went on changing it";
-    // Later renewals are written in turn, and no version of the file lacks the cookie.
+    // The page goes on renewing it; no version of the file since the first that held it lacks it.
     const std::size_t seen = versions.size();
     ASSERT_TRUE(velkora_test::wait_in_event_loop([&] { return versions.size() >= seen + 6; },
                                                  browser_wait_ms));

@@ -106,7 +106,7 @@ TEST_F(TimedRequest, AnAbandonedWorkerEndsByItself) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_LE(thread_count(), before) << "the worker thread is still running";
-    EXPECT_TRUE(server.wait_for_abandoned_answers(1, 0s)) << "the request still holds its answer";
+    EXPECT_TRUE(server.wait_for_abandoned_answers(1)) << "the request still holds its answer";
 }
 
 TEST_F(TimedRequest, ABlankUrlGivesNothingAndAUrlWithoutSchemeGetsHttp) {
