@@ -1,23 +1,21 @@
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <mutex>
-#include <set>
 #include <string>
-#include <system_error>
-#include <utility>
 
 namespace platform {
 namespace {
 
 constexpr std::string_view temporary_infix = ".new-";
+
+// Names taken by other files before a replace gives up; each try takes a new one.
+constexpr int most_tries = 100;
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -42,123 +40,119 @@ void sync_directory(const std::filesystem::path& directory) {
     }
 }
 
-// The process that wrote a temporary file named `name` for `file_name`; nothing for another name.
-std::optional<pid_t> writer_of(std::string_view name, std::string_view file_name) {
+// True when `name` has the form of a temporary name of a replace of `file_name`.
+bool is_temporary_name(std::string_view name, std::string_view file_name) {
     if (!name.starts_with(file_name) ||
         !name.substr(file_name.size()).starts_with(temporary_infix)) {
-        return std::nullopt;
+        return false;
     }
     name.remove_prefix(file_name.size() + temporary_infix.size());
-    pid_t pid = 0;
-    unsigned serial = 0;
-    const char* const end = name.data() + name.size();
-    const auto [dash, pid_error] = std::from_chars(name.data(), end, pid);
-    if (pid_error != std::errc() || pid <= 0 || dash == end || *dash != '-') {
-        return std::nullopt;
-    }
-    const auto [tail, serial_error] = std::from_chars(dash + 1, end, serial);
-    if (serial_error != std::errc() || tail != end) {
-        return std::nullopt;
-    }
-    return pid;
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) &&
+           digits(name.substr(dash + 1));
 }
 
-// The names of the temporary files this process is writing now (the serial makes each name unique
-// in the process, whatever its folder). Any other name with this process's id is a leftover of an
-// earlier process that had the same id: in a pid namespace every run gets the same.
-struct own_temporaries {
-    std::mutex mutex;
-    std::set<std::string> writing;
-};
-
-// Never destroyed: a save on another thread may still run while the program exits.
-own_temporaries& own() {
-    static auto* temporaries = new own_temporaries;
-    return *temporaries;
+// flock(), again when a signal cuts it short. False only when the lock cannot be had now (with
+// LOCK_NB) or the file system keeps no locks.
+bool lock(int fd, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
-// Marks a temporary name as this process's own while it exists.
-class claimed_name {
-  public:
-    explicit claimed_name(std::string name) : name_(std::move(name)) {
-        std::lock_guard lock(own().mutex);
-        own().writing.insert(name_);
-    }
-    ~claimed_name() {
-        std::lock_guard lock(own().mutex);
-        own().writing.erase(name_);
-    }
-    claimed_name(const claimed_name&) = delete;
-    claimed_name& operator=(const claimed_name&) = delete;
+// True when `path` names the very file open at `fd` (a link there is not followed).
+bool names_the_file(const std::filesystem::path& path, int fd) {
+    struct stat open_file {};
+    struct stat named {};
+    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
 
-  private:
-    std::string name_;
-};
+// Creates a temporary file beside `file` under a name no other file holds, locked; -1 when none
+// can be made. `temporary` gets its name.
+int create_locked(const std::filesystem::path& file, mode_t mode,
+                  std::filesystem::path& temporary) {
+    static std::atomic<unsigned> serial{0};
+    const std::string prefix =
+        file.string() + std::string(temporary_infix) + std::to_string(::getpid()) + "-";
+    for (int tries = 0; tries < most_tries; ++tries) {
+        temporary = prefix + std::to_string(serial++);
+        // O_EXCL never follows a link that stands at the name, nor touches a file there.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return -1;
+        }
+        // Without locks on this file system the save still happens. With them, a sweep may have
+        // taken the new file for a leftover before the lock: the name then holds it no more.
+        lock(fd, LOCK_EX);
+        if (names_the_file(temporary, fd)) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
 
 }  // namespace
 
 bool replace_file(const std::filesystem::path& file, std::string_view content,
                   const file_replace_options& options) {
-    static std::atomic<unsigned> serial{0};
     std::optional<mode_t> mode = options.mode;
     struct stat old_state {};
     if (!mode && ::stat(file.c_str(), &old_state) == 0) {
         mode = old_state.st_mode & 07777;
     }
-    std::filesystem::path temporary = file;
-    temporary +=
-        std::string(temporary_infix) + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const claimed_name claim(temporary.filename().string());
-
-    // The rights it ends with before anything is written (open leaves out the umask's). O_EXCL
-    // never follows a link that stands at the name.
-    const auto open_new = [&] {
-        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      mode.value_or(0666));
-    };
-    int fd = open_new();
-    if (fd < 0 && errno == EEXIST) {
-        // Not this process's: an earlier one with the same id left it. unlink() removes a link
-        // itself, never what it points to.
-        ::unlink(temporary.c_str());
-        fd = open_new();
-    }
+    // The rights it ends with before anything is written (open leaves out the umask's).
+    std::filesystem::path temporary;
+    const int fd = create_locked(file, mode.value_or(0666), temporary);
     if (fd < 0) {
         return false;
     }
-    bool written = !mode || ::fchmod(fd, *mode) == 0;
-    written = written && write_all(fd, content) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || (options.before_rename && !options.before_rename(temporary)) ||
-        ::rename(temporary.c_str(), file.c_str()) != 0) {
+    // Removed or renamed while still locked, so that no sweep takes it for a leftover meanwhile.
+    bool done = (!mode || ::fchmod(fd, *mode) == 0) && write_all(fd, content) && ::fsync(fd) == 0;
+    done = done && (!options.before_rename || options.before_rename(temporary)) &&
+           ::rename(temporary.c_str(), file.c_str()) == 0;
+    if (!done) {
         ::unlink(temporary.c_str());
-        return false;
     }
-    sync_directory(file.parent_path());
-    return true;
+    ::close(fd);
+    if (done) {
+        sync_directory(file.parent_path());
+    }
+    return done;
 }
 
 void remove_replace_leftovers(const std::filesystem::path& file) {
     const std::string file_name = file.filename().string();
     std::error_code error;
     const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
-    const pid_t self = ::getpid();
     for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const std::optional<pid_t> writer = writer_of(name, file_name);
-        if (!writer) {
+        if (!is_temporary_name(it->path().filename().string(), file_name)) {
             continue;
         }
-        // Held while deciding and removing, so that a replace of this process claims its name
-        // either before (and keeps its file) or after (and finds the name free).
-        std::lock_guard lock(own().mutex);
-        // Another process that is gone: kill() finds none. One that may not be signalled runs.
-        const bool leftover = *writer == self ? !own().writing.contains(name)
-                                              : ::kill(*writer, 0) != 0 && errno == ESRCH;
-        if (leftover) {
-            ::unlink(it->path().c_str());
+        const std::filesystem::path& path = it->path();
+        // O_NONBLOCK: a FIFO at the name must not hold the sweep.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ELOOP) {
+                ::unlink(path.c_str());  // a link: removed itself, what it points to untouched
+            }
+            continue;
         }
+        // Only the file locked here: while the lock is held, no one else removes or replaces it.
+        if (lock(fd, LOCK_EX | LOCK_NB) && names_the_file(path, fd)) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Replacing a file whole: the new content is written and synced under a temporary name beside the
 // file, then renamed over it, so that a crash or a kill leaves either the old file or the new one.
-// The temporary name ("<file>.new-<process id>-<number>") tells which process wrote it: a kill
-// before the rename leaves it behind, and a later run removes it once that process is gone. A
-// later run with the same process id (as in a pid namespace) knows it as one it did not write.
+// The temporary name is "<file>.new-<process id>-<number>". Its writer holds an advisory lock
+// (flock) on it from its creation until the rename or the removal: the lock, not the id, tells a
+// save under way from a leftover, also between copies in different pid namespaces, whose ids say
+// nothing about each other. The lock goes with the process, so a kill leaves an unlocked leftover
+// that a later run removes.
 
 #include <sys/types.h>
 
@@ -18,19 +20,21 @@ struct file_replace_options {
     // The new file's permission bits; when not given, those of the file it replaces (a new file:
     // 0666 less the umask).
     std::optional<mode_t> mode;
-    // Called with the temporary file, fully written, just before the rename; false abandons the
-    // replace (it then gives false and removes the temporary file).
+    // Called with the temporary file, fully written and locked, just before the rename; false
+    // abandons the replace (it then gives false and removes the temporary file).
     std::function<bool(const std::filesystem::path& new_content)> before_rename;
 };
 
-// False, with the file as it was and no temporary file left, when the content cannot be written.
-// A leftover that holds the temporary name is removed first.
+// False, with the file as it was and no temporary file of its own left, when the content cannot be
+// written. Whatever stands at a temporary name it would take stays untouched: it takes the next.
+// On a file system without locks the save still happens, unlocked.
 bool replace_file(const std::filesystem::path& file, std::string_view content,
                   const file_replace_options& options = {});
 
-// Removes the temporary files that replaces of `file` left beside it in processes that no longer
-// run, and those with this process's id that it is not writing now. Anything else beside it
-// stays, also the temporary files of another process still running.
+// Removes the temporary files of replaces of `file` beside it that no one holds locked (a link at
+// such a name is removed itself, never followed). A locked one is a save under way and stays,
+// whatever id its name carries; so does every file where locks cannot be taken. Anything else
+// beside it stays.
 void remove_replace_leftovers(const std::filesystem::path& file);
 
 }  // namespace platform

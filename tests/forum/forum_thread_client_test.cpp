@@ -337,6 +337,8 @@ TEST_F(ForumThreadClient, OnlyATopLevelNoOfZeroIsASuccess) {
         {R"({"err_no":0,"no":1.5,"error":"x"})", "1.5"},
         {R"({"no" : 2.5,"error":"x"})", "2.5"},
         {R"({"data":{"no":0.5},"no":0,"no":3.5E+1})", "3.5E+1"},  // the last of repeated keys
+        {R"({"no":1.5,"data":{"no":0}})", "1.5"},  // a nested "no" after it counts for nothing
+        {R"({"no":1.5,"x":2.5})", "1.5"},          // nor does another key's fraction
         {R"([{"no":0}])", ""},
         // No JSON: the text from no": to the next comma.
         {R"(<html>"no":0, is no JSON</html>)", "0"},
