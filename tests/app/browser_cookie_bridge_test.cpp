@@ -267,36 +267,59 @@ TEST_F(CookieBridge, APageThatNeverStopsChangingACookieHoldsTheFileBackOnlyForAW
         std::all_of(std::find_if(versions.begin(), versions.end(), held), versions.end(), held));
 }
 
-TEST_F(CookieBridge, ARenewalUnderWayWhenTheFileIsDueIsWrittenWithItsAdd) {
+TEST_F(CookieBridge, EndlessRemovalsHoldTheFileBackOnceAndThenARenewalUnderWayIsWrittenWithItsAdd) {
     using namespace std::chrono;
     app::browser_cookie_bridge bridge;
     QWebEngineCookieStore* browser = bridge.profile().cookieStore();
-    // A lasting cookie of the forum's host as the browser reports it.
-    const auto reported = [this](const char* name, const std::string& value) {
-        QNetworkCookie c = app::to_browser_cookie(cookie_for_forum(name, value, in_an_hour()));
+    // A lasting cookie of the forum's host as the browser reports it; one expiry for all, so that
+    // a removal names the very cookie that was added.
+    const std::int64_t expires = in_an_hour();
+    const auto reported = [this, expires](const std::string& name, const std::string& value) {
+        QNetworkCookie c = app::to_browser_cookie(cookie_for_forum(name, value, expires));
         c.setDomain(QStringLiteral("127.0.0.1"));
         return c;
     };
-    // Another cookie changes every 50 ms meanwhile, so that the changes never settle.
+    // Another cookie changes every 50 ms meanwhile, so that the changes never settle; `also` adds
+    // the reports of each step.
     int other = 0;
-    const auto change_the_other_until = [&](const std::function<bool()>& done) {
+    const auto change_the_other_until = [&](const std::function<bool()>& done,
+                                            const std::function<void(int step)>& also = {}) {
         const auto give_up = steady_clock::now() + milliseconds(browser_wait_ms);
         while (!done() && steady_clock::now() < give_up) {
             emit browser->cookieAdded(reported("other", std::to_string(++other)));
+            if (also) {
+                also(other);
+            }
             velkora_test::run_events_for(50);
         }
         return done();
     };
 
-    const QNetworkCookie first = reported("renewed", "r1");
-    emit browser->cookieAdded(first);
-    ASSERT_TRUE(velkora_test::wait_in_event_loop([] { return value_in_file("renewed") == "r1"; },
-                                                 browser_wait_ms));
+    // A page sets two lasting cookies, then every 300 ms sets another and deletes it 150 ms later:
+    // a removal is always under way when the file is due.
+    emit browser->cookieAdded(reported("renewed", "r1"));
+    emit browser->cookieAdded(reported("gone", "g1"));
+    const auto flicker = [&](int step) {
+        const QNetworkCookie c = reported("flicker" + std::to_string(step / 6), "f");
+        if (step % 6 == 0) {
+            emit browser->cookieAdded(c);
+        } else if (step % 6 == 3) {
+            emit browser->cookieRemoved(c);
+        }
+    };
+    ASSERT_TRUE(change_the_other_until([] { return value_in_file("renewed") == "r1"; }, flicker))
+        << "the file waited for the removals to stop";
+    // Once the last change is in the file, nothing is held back any more.
+    ASSERT_TRUE(velkora_test::wait_in_event_loop(
+        [&] { return value_in_file("other") == std::to_string(other); }, browser_wait_ms));
+
+    // The next hold begins with a removal, so that a renewal is under way at every change of it: a
+    // file still marked overdue from before would be written as soon as it is due. A renewal
+    // begins shortly before that, a second after the removal, and ends after it.
+    emit browser->cookieRemoved(reported("gone", "g1"));
     const auto start = steady_clock::now();
     change_the_other_until([&] { return steady_clock::now() - start >= 800ms; });
-    // Its renewal begins shortly before the file is due, a second after the first change, and
-    // ends after that.
-    emit browser->cookieRemoved(first);
+    emit browser->cookieRemoved(reported("renewed", "r1"));
     const auto removed_at = steady_clock::now();
     change_the_other_until([&] { return steady_clock::now() - removed_at >= 300ms; });
     const std::string before_the_add = value_in_file("renewed");
@@ -307,6 +330,7 @@ TEST_F(CookieBridge, ARenewalUnderWayWhenTheFileIsDueIsWrittenWithItsAdd) {
     emit browser->cookieAdded(reported("renewed", "r2"));
     EXPECT_TRUE(change_the_other_until([&] { return value_in_file("renewed") == "r2"; }))
         << "the renewal is held back while the other cookie goes on changing";
+    EXPECT_EQ(value_in_file("gone"), "");
 }
 
 TEST_F(CookieBridge, ReplacedValuesSettleOnTheLatest) {
