@@ -129,6 +129,7 @@ class holding_process {
                 const char byte = 1;
                 [[maybe_unused]] const ssize_t told = ::write(fd, &byte, 1);
             });
+            ::close(ready[1]);  // a hold that ends without `ready` must not keep the parent waiting
             for (;;) {
                 ::pause();
             }
@@ -141,6 +142,7 @@ class holding_process {
         } while (read < 0 && errno == EINTR);
         ::close(ready[0]);
         if (pid_ < 0 || read != 1) {
+            kill();
             throw std::runtime_error("the holding process did not get ready");
         }
     }
